@@ -1,0 +1,10 @@
+// The program's single screen model.
+#include "console/screen_model.hpp"
+
+namespace {
+Screen the_screen;
+}
+
+const Screen& screen() { return the_screen; }
+Screen& mutable_screen() { return the_screen; }
+void reset_screen_model() { the_screen = Screen{}; }

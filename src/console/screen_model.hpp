@@ -1,0 +1,51 @@
+// The 80x25 colour text screen held as data: its cells, the cursor and the colours in force.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int SCREEN_ROWS = 25;
+inline constexpr int SCREEN_COLUMNS = 80;
+// Rows 1 to SCROLL_ROWS scroll; the row below them never does.
+inline constexpr int SCROLL_ROWS = 24;
+// The cursor column after a character has been written in column 80.
+inline constexpr int PAST_END_COLUMN = SCREEN_COLUMNS + 1;
+
+// Foreground colours 0..15 of the PC palette; 16..31 are the same colours blinking.
+inline constexpr std::uint8_t MAX_FOREGROUND = 31;
+inline constexpr std::uint8_t BLINK_FLAG = 16;
+
+// One character cell: a code page 437 byte, its foreground (0..31) and background (0..7).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : std::uint8_t { underline, half_block };
+
+struct Screen {
+    // cells[row - 1][column - 1]
+    std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS> cells{};
+    // The output position; column PAST_END_COLUMN means past the end of the row.
+    int row = 1;
+    int column = 1;
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    // Shown only while line input waits for a key.
+    bool cursor_visible = false;
+    CursorShape cursor_shape = CursorShape::underline;
+    // Bells rung since the terminal last showed the screen.
+    int pending_bells = 0;
+
+    const Cell& at(int r, int c) const { return cells[r - 1][c - 1]; }
+    Cell& at(int r, int c) { return cells[r - 1][c - 1]; }
+};
+
+// The program's one screen.
+const Screen& screen();
+Screen& mutable_screen();
+
+// Puts the screen back as the program finds it at start: blank, cursor home, colour 7 on 0.
+void reset_screen_model();

@@ -1,0 +1,192 @@
+// Raw mode, its restore, and the signal handlers of the terminal session.
+#include "terminal/session.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int INPUT_FD = STDIN_FILENO;
+constexpr int OUTPUT_FD = STDOUT_FILENO;
+
+// Sent once, with the first frame.
+constexpr char SETUP[] = "\x1b[?7l"   // DECAWM off: the last cell never scrolls
+                         "\x1b[?25l"; // DECTCEM off: cursor hidden
+
+// Puts back what the setup and the frames changed, and parks the cursor on row 25.
+constexpr char RESTORE[] = "\x1b[0m"    // SGR 0: default colours
+                           "\x1b[?7h"   // DECAWM on
+                           "\x1b[0 q"   // DECSCUSR 0: the terminal's own cursor shape
+                           "\x1b[?25h"  // DECTCEM on: cursor shown
+                           "\x1b[25;1H"; // CUP: start of row 25, below the screen
+
+termios saved_modes{};
+bool have_saved_modes = false;
+bool in_raw_mode = false;
+bool output_touched = false;
+int wake_pipe[2] = {-1, -1};
+
+volatile std::sig_atomic_t resize_flag = 0;
+volatile std::sig_atomic_t terminate_signal = 0;
+volatile std::sig_atomic_t suspend_flag = 0;
+volatile std::sig_atomic_t continue_flag = 0;
+
+void wake_main_loop() {
+    const int saved_errno = errno;
+    char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    resize_flag = 1;
+    wake_main_loop();
+}
+
+void on_terminate(int sig) {
+    terminate_signal = sig;
+    wake_main_loop();
+}
+
+void on_suspend(int) {
+    suspend_flag = 1;
+    wake_main_loop();
+}
+
+void on_continue(int) {
+    continue_flag = 1;
+    wake_main_loop();
+}
+
+// A crash: the terminal comes back in one write and one tcsetattr, then the signal
+// is raised again with its default action so a core dump still happens.
+void on_crash(int sig) {
+    if (output_touched) {
+        [[maybe_unused]] ssize_t ignored = write(OUTPUT_FD, RESTORE, sizeof RESTORE - 1);
+    }
+    if (have_saved_modes) tcsetattr(INPUT_FD, TCSAFLUSH, &saved_modes);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+void enter_raw_mode() {
+    if (!have_saved_modes) return;
+    termios raw = saved_modes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // ISIG off: Ctrl+C, Ctrl+Z and Ctrl+\ arrive as keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(INPUT_FD, TCSAFLUSH, &raw) == 0) in_raw_mode = true;
+}
+
+void leave_raw_mode() {
+    if (in_raw_mode) tcsetattr(INPUT_FD, TCSAFLUSH, &saved_modes);
+    in_raw_mode = false;
+}
+
+void write_restore() {
+    if (!output_touched) return;
+    const char* p = RESTORE;
+    std::size_t left = sizeof RESTORE - 1;
+    while (left > 0) {
+        ssize_t n = write(OUTPUT_FD, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    output_touched = false;
+}
+
+} // namespace
+
+void start_session() {
+    if (pipe(wake_pipe) == 0) {
+        for (int fd : wake_pipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    if (isatty(INPUT_FD) && tcgetattr(INPUT_FD, &saved_modes) == 0) have_saved_modes = true;
+
+    // A dead terminal or pipe shows up as EPIPE from write, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+    install(SIGWINCH, on_resize, SA_RESTART);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) install(sig, on_terminate, SA_RESTART);
+    install(SIGTSTP, on_suspend, SA_RESTART);
+    install(SIGCONT, on_continue, SA_RESTART);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) install(sig, on_crash, SA_RESETHAND);
+
+    enter_raw_mode();
+}
+
+std::string_view session_setup_sequence() {
+    output_touched = true;
+    return {SETUP, sizeof SETUP - 1};
+}
+
+void end_session() {
+    write_restore();
+    leave_raw_mode();
+}
+
+void resume_session() { enter_raw_mode(); }
+
+int signal_wake_fd() { return wake_pipe[0]; }
+
+void drain_signal_wake() {
+    char buffer[64];
+    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+SessionEvent take_session_event(int& signal_number) {
+    if (terminate_signal != 0) {
+        signal_number = terminate_signal;
+        return SessionEvent::terminate;
+    }
+    if (suspend_flag != 0) {
+        suspend_flag = 0;
+        return SessionEvent::suspend;
+    }
+    if (continue_flag != 0) {
+        continue_flag = 0;
+        return SessionEvent::resumed;
+    }
+    if (resize_flag != 0) {
+        resize_flag = 0;
+        return SessionEvent::resize;
+    }
+    return SessionEvent::none;
+}
+
+void suspend_session() {
+    end_session();
+    // Stop for real with the default action; execution resumes here on SIGCONT.
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    install(SIGTSTP, on_suspend, SA_RESTART);
+    continue_flag = 0;
+    resume_session();
+}
+
+bool input_is_terminal() { return isatty(INPUT_FD) != 0; }
+bool output_is_terminal() { return isatty(OUTPUT_FD) != 0; }

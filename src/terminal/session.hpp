@@ -1,0 +1,32 @@
+// The terminal session: raw mode and its exact undoing on every way out, and the signals
+// that reach the program. Handlers only set flags, wake the main loop, or (for a crash)
+// make one write of a constant string before the signal takes its course.
+#pragma once
+
+#include <string_view>
+
+// Saves the terminal modes, enters raw mode and installs the signal handlers.
+void start_session();
+// The string that sets the terminal up for drawing; sent with the first frame.
+std::string_view session_setup_sequence();
+// Undoes everything the session changed, once: modes, autowrap, cursor, colours; parks
+// the cursor below the screen. Safe to call more than once.
+void end_session();
+// Enters raw mode again after the program was continued from a stop.
+void resume_session();
+
+// The file descriptor a signal handler writes to, to wake the main loop from poll().
+int signal_wake_fd();
+// Drains the wake descriptor after poll() reported it.
+void drain_signal_wake();
+
+enum class SessionEvent { none, resize, terminate, suspend, resumed };
+// Takes the next event that a signal left, or none. For terminate, signal_number is set.
+SessionEvent take_session_event(int& signal_number);
+
+// Stops the program as the suspend signal asks (terminal restored first); returns when
+// the program is continued, in raw mode again.
+void suspend_session();
+
+bool input_is_terminal();
+bool output_is_terminal();

@@ -1,0 +1,21 @@
+// Where everything stands on the 80x25 screen, and the operations that draw it there.
+#pragma once
+
+// Field cell (x, y) stands at screen row y, column x; the field sizes live with the board.
+inline constexpr int X_LABEL_ROW = 21;
+inline constexpr int Y_LABEL_COLUMN = 77;
+inline constexpr int COMMAND_ROW = 23;
+inline constexpr int TICK_LABEL_COLUMN = 65;
+
+inline constexpr int MENU_KEY_COLOR = 4;
+inline constexpr int NORMAL_COLOR = 7;
+inline constexpr int TICK_COLOR = 3;
+
+// Clears the screen, then draws every field cell and the axis labels. Selects no colour;
+// leaves the cursor at the start of X_LABEL_ROW.
+void draw_full_screen();
+// The command menu and the counter on COMMAND_ROW, written over what stands there.
+// Leaves NORMAL_COLOR selected and the cursor just after the counter.
+void draw_command_line(float tick);
+// One glyph at row y, column x, as its own line: the cursor ends at the start of row y + 1.
+void draw_cell(int x, int y, char glyph);
