@@ -156,7 +156,7 @@ TEST_F(TextScreen, LineEndOnRow25ScrollsAndGoesToRow24) {
 
 TEST_F(TextScreen, WrapPastRow24ScrollsTheTextArea) {
     move_cursor(24, 79);
-    write_text("abc");
+    for (char ch : std::string("abc")) put_char(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(row_text(23, 79, 80), "ab");
     EXPECT_EQ(screen().at(24, 1).ch, 'c');
     EXPECT_EQ(screen().row, 24);
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"colour32", [] { set_foreground(32); }, "Illegal function call in set_foreground"},
         BadCall{"colourNeg", [] { set_foreground(-1); },
                 "Illegal function call in set_foreground"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(TextScreen, ExtremesOfTheRangesAreAccepted) {
     move_cursor(25, 80);

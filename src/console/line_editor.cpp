@@ -1,0 +1,343 @@
+// The edited answer line: what each key does to the text, and its echo on the screen model.
+#include "console/line_editor.hpp"
+
+#include "console/fatal.hpp"
+#include "console/host.hpp"
+#include "console/key_queue.hpp"
+#include "console/screen_model.hpp"
+#include "console/text_screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MAX_ANSWER_LENGTH = 255;
+constexpr std::size_t TAB_WIDTH = 8;
+
+enum class Action : std::uint8_t {
+    ignore,
+    type,
+    beep,
+    left,
+    right,
+    word_left,
+    word_right,
+    home,
+    end,
+    backspace,
+    delete_under,
+    delete_to_end,
+    clear,
+    toggle_insert,
+    tab,
+    take_line,
+    break_request,
+};
+
+// What an ordinary key code does; every code not named here is typed into the line.
+constexpr std::array<Action, 256> ORDINARY_ACTIONS = [] {
+    std::array<Action, 256> actions{};
+    actions.fill(Action::type);
+    actions[2] = Action::word_left;      // Ctrl+B
+    actions[3] = Action::break_request;  // Ctrl+C
+    actions[5] = Action::delete_to_end;  // Ctrl+E
+    actions[6] = Action::word_right;     // Ctrl+F
+    actions[8] = Action::backspace;      // Backspace
+    actions[9] = Action::tab;            // Tab
+    actions[10] = Action::take_line;     // Ctrl+J, and Enter on keypads that send a line feed
+    actions[11] = Action::home;          // Ctrl+K
+    actions[13] = Action::take_line;     // Enter
+    actions[14] = Action::end;           // Ctrl+N
+    actions[18] = Action::toggle_insert; // Ctrl+R
+    actions[21] = Action::clear;         // Ctrl+U
+    actions[27] = Action::clear;         // Esc
+    return actions;
+}();
+
+// What an extended key does, by scan code; codes not named here are ignored, F1 to F12 too.
+constexpr std::array<Action, 256> EXTENDED_ACTIONS = [] {
+    std::array<Action, 256> actions{};
+    actions.fill(Action::ignore);
+    actions[0] = Action::break_request; // Ctrl+Break
+    actions[71] = Action::home;
+    actions[72] = Action::beep; // Up
+    actions[73] = Action::beep; // PgUp
+    actions[75] = Action::left;
+    actions[77] = Action::right;
+    actions[79] = Action::end;
+    actions[80] = Action::beep; // Down
+    actions[81] = Action::beep; // PgDn
+    actions[82] = Action::toggle_insert;
+    actions[83] = Action::delete_under;
+    actions[115] = Action::word_left;
+    actions[116] = Action::word_right;
+    actions[117] = Action::delete_to_end; // Ctrl+End
+    actions[119] = Action::beep;          // Ctrl+Home
+    // Every Alt key beeps: Alt+letters, Alt+digits, - and =, Alt+F1 to F12, the grey keys,
+    // Alt+Tab, Alt+Esc, Alt+Backspace and Alt+Enter.
+    const auto beep_range = [&actions](int first, int last) {
+        for (int scan = first; scan <= last; ++scan)
+            actions[scan] = Action::beep;
+    };
+    beep_range(16, 25);
+    beep_range(30, 38);
+    beep_range(44, 50);
+    beep_range(104, 113);
+    beep_range(120, 131);
+    beep_range(139, 140);
+    for (int scan : {1, 14, 28, 151, 152, 153, 155, 157, 159, 160, 161, 162, 163, 165}) {
+        actions[scan] = Action::beep;
+    }
+    return actions;
+}();
+
+Action action_for(PcKey key) {
+    return key.extended() ? EXTENDED_ACTIONS[key.scan] : ORDINARY_ACTIONS[key.code];
+}
+
+// Where a cell of the answer stands: its line (0 is the row the answer starts on) and column.
+struct Place {
+    std::size_t line;
+    int column;
+};
+
+struct Editor {
+    std::string text;
+    // 0 .. text.size(): the character the next key acts on.
+    std::size_t position = 0;
+    bool insert_mode = false;
+    // Where the first character goes: column 1..80 of line 0, or PAST_END_COLUMN when the
+    // prompt filled its row, which puts it at column 1 of line 1.
+    int start_column = 1;
+    // The screen row of every line the answer has reached; rows move up as the text scrolls.
+    std::vector<int> line_rows;
+    // How many cells from the start show the answer or showed it before a deletion.
+    std::size_t drawn = 0;
+};
+
+Place place_of(const Editor& e, std::size_t index) {
+    const std::size_t offset = static_cast<std::size_t>(e.start_column - 1) + index;
+    return Place{offset / SCREEN_COLUMNS, static_cast<int>(offset % SCREEN_COLUMNS) + 1};
+}
+
+// Makes sure the answer's line exists on screen, moving down as a line end does: below row
+// 24 the text area scrolls and every line already on it moves up with it.
+void reach_line(Editor& e, std::size_t line) {
+    while (e.line_rows.size() <= line) {
+        const int last = e.line_rows.back();
+        if (last < SCROLL_ROWS) {
+            e.line_rows.push_back(last + 1);
+            continue;
+        }
+        scroll_text_area();
+        for (int& row : e.line_rows) {
+            if (row <= SCROLL_ROWS) --row;
+        }
+        e.line_rows.push_back(SCROLL_ROWS);
+    }
+}
+
+// Echoes the whole answer, and blanks the cells that held text before a deletion.
+void draw(Editor& e) {
+    const std::size_t cells = std::max(e.text.size(), e.drawn);
+    for (std::size_t i = 0; i < cells; ++i) {
+        const Place p = place_of(e, i);
+        reach_line(e, p.line);
+        Screen& s = mutable_screen();
+        const char ch = i < e.text.size() ? e.text[i] : ' ';
+        s.at(e.line_rows[p.line], p.column) = Cell{static_cast<std::uint8_t>(ch), s.fg, s.bg};
+    }
+    e.drawn = e.text.size();
+}
+
+// The visible cursor never stands past column 80: a position just after a full row is shown
+// at column 1 of the next row, which may scroll the text area.
+void show_cursor(Editor& e) {
+    const Place p = place_of(e, e.position);
+    reach_line(e, p.line);
+    Screen& s = mutable_screen();
+    s.row = e.line_rows[p.line];
+    s.column = p.column;
+    s.cursor_visible = true;
+    s.cursor_shape = e.insert_mode ? CursorShape::half_block : CursorShape::underline;
+}
+
+// Leaves the output position just after the last character, as writing the text would.
+void put_cursor_after_text(const Editor& e) {
+    Place p = place_of(e, e.text.size());
+    if (p.column == 1 && p.line > 0) {
+        --p.line;
+        p.column = PAST_END_COLUMN;
+    }
+    Screen& s = mutable_screen();
+    s.row = e.line_rows[p.line];
+    s.column = p.column;
+}
+
+void beep() {
+    ++mutable_screen().pending_bells;
+}
+
+// Keys typed ahead are taken without showing anything; the screen and the cursor are shown
+// only when the program has to sleep for the next key.
+PcKey next_key(Editor& e) {
+    if (!key_pending()) host_read_pending_input();
+    while (!key_pending()) {
+        show_cursor(e);
+        const bool more = host_wait_for_input(-1);
+        mutable_screen().cursor_visible = false;
+        if (!more && !key_pending()) host_exit_program(0);
+    }
+    return take_key();
+}
+
+// Overwrites the character under the cursor, or inserts; the line never grows past its limit.
+bool type_char(Editor& e, std::uint8_t ch) {
+    if (!e.insert_mode && e.position < e.text.size()) {
+        e.text[e.position++] = static_cast<char>(ch);
+        return true;
+    }
+    if (e.text.size() >= MAX_ANSWER_LENGTH) {
+        beep();
+        return false;
+    }
+    e.text.insert(e.position, 1, static_cast<char>(ch));
+    ++e.position;
+    return true;
+}
+
+bool is_word_char(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+// With no word before the cursor it goes to the start of the line.
+void word_left(Editor& e) {
+    std::size_t p = e.position;
+    while (p > 0 && !is_word_char(e.text[p - 1]))
+        --p;
+    while (p > 0 && is_word_char(e.text[p - 1]))
+        --p;
+    e.position = p;
+}
+
+// With no word after the cursor it goes to the end of the line.
+void word_right(Editor& e) {
+    std::size_t p = e.position;
+    while (p < e.text.size() && is_word_char(e.text[p]))
+        ++p;
+    while (p < e.text.size() && !is_word_char(e.text[p]))
+        ++p;
+    e.position = p;
+}
+
+// Blanks up to the next multiple of TAB_WIDTH characters from the start of the answer.
+void tab(Editor& e) {
+    do {
+        if (!type_char(e, ' ')) return;
+    } while (e.position % TAB_WIDTH != 0);
+}
+
+bool ends_insert_mode(Action action) {
+    switch (action) {
+    case Action::left:
+    case Action::right:
+    case Action::word_left:
+    case Action::word_right:
+    case Action::home:
+    case Action::end:
+    case Action::delete_to_end:
+    case Action::clear:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void apply(Editor& e, Action action, PcKey key) {
+    if (ends_insert_mode(action)) e.insert_mode = false;
+    switch (action) {
+    case Action::ignore:
+    case Action::take_line:
+    case Action::break_request:
+        break;
+    case Action::type:
+        type_char(e, key.code);
+        break;
+    case Action::beep:
+        beep();
+        break;
+    case Action::left:
+        if (e.position > 0) --e.position;
+        break;
+    case Action::right:
+        if (e.position < e.text.size()) {
+            ++e.position;
+        } else {
+            type_char(e, ' ');
+        }
+        break;
+    case Action::word_left:
+        word_left(e);
+        break;
+    case Action::word_right:
+        word_right(e);
+        break;
+    case Action::home:
+        e.position = 0;
+        break;
+    case Action::end:
+        e.position = e.text.size();
+        break;
+    case Action::backspace:
+        if (e.position > 0) {
+            e.text.erase(--e.position, 1);
+        } else if (!e.text.empty()) {
+            e.text.erase(0, 1);
+        }
+        break;
+    case Action::delete_under:
+        if (e.position < e.text.size()) e.text.erase(e.position, 1);
+        break;
+    case Action::delete_to_end:
+        e.text.erase(e.position);
+        break;
+    case Action::clear:
+        e.text.clear();
+        e.position = 0;
+        break;
+    case Action::toggle_insert:
+        e.insert_mode = !e.insert_mode;
+        break;
+    case Action::tab:
+        tab(e);
+        break;
+    }
+}
+
+} // namespace
+
+std::string edit_line() {
+    Editor e;
+    e.start_column = screen().column;
+    e.line_rows.push_back(screen().row);
+    for (;;) {
+        const PcKey key = next_key(e);
+        const Action action = action_for(key);
+        if (action == Action::take_line) {
+            put_cursor_after_text(e);
+            return e.text;
+        }
+        if (action == Action::break_request) {
+            put_cursor_after_text(e);
+            drop_pending_keys();
+            write_text("*Break*");
+            fatal_stop();
+        }
+        apply(e, action, key);
+        draw(e);
+    }
+}
