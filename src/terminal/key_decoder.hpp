@@ -26,7 +26,40 @@ class KeyDecoder {
     std::chrono::milliseconds time_left() const { return ESC_TIMEOUT - waited_; }
 
   private:
+    // What the held bytes have begun.
+    enum class Stage : unsigned char {
+        idle,           // nothing held
+        escape,         // ESC
+        double_escape,  // ESC ESC: Alt+Esc, or Alt with a sequence
+        csi,            // ESC [
+        ss3,            // ESC O
+        linux_function, // ESC [ [, the Linux console's F1-F5
+        utf8,           // part of a UTF-8 character
+    };
+
+    void take_byte(unsigned char byte, std::vector<PcKey>& out);
+    void take_first(unsigned char byte, std::vector<PcKey>& out);
+    void take_after_escape(unsigned char byte, std::vector<PcKey>& out);
+    void take_after_double_escape(unsigned char byte, std::vector<PcKey>& out);
+    void take_in_sequence(unsigned char byte, std::vector<PcKey>& out);
+    void take_linux_function(unsigned char byte, std::vector<PcKey>& out);
+    void take_utf8(unsigned char byte, std::vector<PcKey>& out);
+    bool interrupts_sequence(unsigned char byte, std::vector<PcKey>& out);
+    void begin_utf8(unsigned char lead);
+    void finish_sequence(std::vector<PcKey>& out);
+    void finish_utf8(std::vector<PcKey>& out);
+    void hold(unsigned char byte);
+    void keep(unsigned char byte);
+    void clear();
+
     std::string partial_;
     std::chrono::milliseconds waited_{0};
-    // Further state is the implementation's own.
+    Stage stage_ = Stage::idle;
+    // An ESC came before the sequence or character: Alt was held.
+    bool alt_ = false;
+    // The held sequence broke the grammar or grew too long; it ends as nothing.
+    bool broken_ = false;
+    bool intermediate_seen_ = false;
+    int utf8_left_ = 0;
+    char32_t code_point_ = 0;
 };

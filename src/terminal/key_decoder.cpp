@@ -1,0 +1,367 @@
+// Splits the bytes from the terminal into PC keys: plain bytes, UTF-8 characters and
+// escape sequences, with a timeout to tell a lone Esc from the start of a sequence.
+#include "terminal/key_decoder.hpp"
+
+#include "terminal/cp437.hpp"
+#include "terminal/key_sequences.hpp"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr unsigned char ESC = 0x1b;
+constexpr unsigned char BS = 0x08;
+constexpr unsigned char DEL = 0x7f;
+constexpr PcKey ESC_KEY = ordinary_key(27);
+constexpr PcKey BACKSPACE_KEY = ordinary_key(8);
+// Ctrl+@ and Ctrl+Space send byte 0, which the PC gives as an extended key.
+constexpr PcKey CTRL_AT_KEY = extended_key(3);
+
+// No terminal sends a key sequence this long; beyond it the bytes are not kept, only
+// waited out to the sequence's end.
+constexpr std::size_t MAX_HELD = 32;
+
+// The parts of a sequence: parameters, intermediates and the final byte.
+bool is_parameter(unsigned char byte) {
+    return byte >= 0x30 && byte <= 0x3f;
+}
+bool is_intermediate(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x2f;
+}
+bool is_final(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7e;
+}
+
+bool all_digits(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// The key for a byte that stands alone.
+PcKey plain_key(unsigned char byte) {
+    if (byte == 0) return CTRL_AT_KEY;
+    // Terminals send DEL, and some BS, for Backspace; the PC has the one code 8.
+    if (byte == DEL || byte == BS) return BACKSPACE_KEY;
+    return ordinary_key(byte);
+}
+
+// How many bytes follow a UTF-8 lead byte; 0 for a byte that cannot lead a character
+// (a continuation byte, or one that could only start an overlong or too large character).
+int utf8_continuations(unsigned char lead) {
+    if (lead >= 0xc2 && lead <= 0xdf) return 1;
+    if (lead >= 0xe0 && lead <= 0xef) return 2;
+    if (lead >= 0xf0 && lead <= 0xf4) return 3;
+    return 0;
+}
+
+// The bytes allowed right after the lead; the narrower ranges shut out overlong forms,
+// surrogates and characters beyond U+10FFFF.
+std::pair<unsigned char, unsigned char> first_continuation_range(unsigned char lead) {
+    switch (lead) {
+    case 0xe0:
+        return {0xa0, 0xbf};
+    case 0xed:
+        return {0x80, 0x9f};
+    case 0xf0:
+        return {0x90, 0xbf};
+    case 0xf4:
+        return {0x80, 0x8f};
+    default:
+        return {0x80, 0xbf};
+    }
+}
+
+// The modifier parameter: 1 plus the Shift, Alt and Ctrl bits, with Meta (8) taken as Alt.
+std::optional<std::uint8_t> parse_modifier(std::string_view text) {
+    if (text.empty() || text.size() > 2 || !all_digits(text)) return std::nullopt;
+    int value = text[0] - '0';
+    if (text.size() == 2) value = value * 10 + (text[1] - '0');
+    if (value < 1 || value > 16) return std::nullopt;
+    const int bits = value - 1;
+    int mods = bits & (MOD_SHIFT | MOD_ALT | MOD_CTRL);
+    if (bits & 8) mods |= MOD_ALT;
+    return static_cast<std::uint8_t>(mods);
+}
+
+struct RxvtFinal {
+    char final_byte;
+    std::uint8_t mods;
+};
+
+// rxvt ends a modified tilde key with its own final byte in place of the tilde.
+constexpr std::array<RxvtFinal, 3> RXVT_FINALS = {{
+    {'$', MOD_SHIFT},
+    {'^', MOD_CTRL},
+    {'@', MOD_CTRL | MOD_SHIFT},
+}};
+
+// Reads a finished ESC [ or ESC O sequence as terminals build a key's: an optional key
+// number, an optional modifier parameter after a semicolon, and the final byte. The
+// table knows each key by the rest once the modifier is taken off.
+std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mods) {
+    // ESC [ [ and one letter: the Linux console's F1-F5 take no parameters.
+    if (sequence.starts_with("\x1b[[")) return sequence_key(sequence, mods);
+
+    const std::string_view introducer = sequence.substr(0, 2);
+    char final_byte = sequence.back();
+    const std::string_view body = sequence.substr(2, sequence.size() - 3);
+
+    bool rxvt = false;
+    if (introducer == "\x1b[") {
+        for (const RxvtFinal& candidate : RXVT_FINALS) {
+            if (final_byte == candidate.final_byte) {
+                final_byte = '~';
+                mods = static_cast<std::uint8_t>(mods | candidate.mods);
+                rxvt = true;
+            }
+        }
+    }
+
+    const std::size_t semicolon = body.find(';');
+    const std::string_view number = body.substr(0, semicolon);
+    if (!all_digits(number)) return std::nullopt;
+    if (semicolon != std::string_view::npos) {
+        if (rxvt) return std::nullopt;
+        const std::optional<std::uint8_t> modifier = parse_modifier(body.substr(semicolon + 1));
+        if (!modifier) return std::nullopt;
+        mods = static_cast<std::uint8_t>(mods | *modifier);
+    }
+
+    std::string spelling(introducer);
+    spelling += number;
+    spelling += final_byte;
+    return sequence_key(spelling, mods);
+}
+
+} // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out) {
+    for (char byte : bytes)
+        take_byte(static_cast<unsigned char>(byte), out);
+}
+
+void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out) {
+    if (!has_partial() || elapsed <= std::chrono::milliseconds::zero()) return;
+    // Compared before adding, so no elapsed time is too large to count.
+    if (elapsed < ESC_TIMEOUT - waited_) {
+        waited_ += elapsed;
+        return;
+    }
+    std::optional<PcKey> key;
+    switch (stage_) {
+    case Stage::escape:
+        key = ESC_KEY;
+        break;
+    case Stage::double_escape:
+        key = alt_key(ESC);
+        break;
+    case Stage::csi:
+    case Stage::ss3:
+        // ESC [ or ESC O and nothing after: Alt with that key, where the PC has a code.
+        if (!alt_ && partial_.size() == 2) key = alt_key(static_cast<unsigned char>(partial_[1]));
+        break;
+    default:
+        // A sequence or a character cut short: nothing any key sends.
+        break;
+    }
+    clear();
+    if (key) out.push_back(*key);
+}
+
+void KeyDecoder::take_byte(unsigned char byte, std::vector<PcKey>& out) {
+    switch (stage_) {
+    case Stage::idle:
+        take_first(byte, out);
+        break;
+    case Stage::escape:
+        take_after_escape(byte, out);
+        break;
+    case Stage::double_escape:
+        take_after_double_escape(byte, out);
+        break;
+    case Stage::csi:
+    case Stage::ss3:
+        take_in_sequence(byte, out);
+        break;
+    case Stage::linux_function:
+        take_linux_function(byte, out);
+        break;
+    case Stage::utf8:
+        take_utf8(byte, out);
+        break;
+    }
+}
+
+void KeyDecoder::take_first(unsigned char byte, std::vector<PcKey>& out) {
+    if (byte == ESC) {
+        hold(byte);
+        stage_ = Stage::escape;
+    } else if (byte >= 0x80) {
+        begin_utf8(byte);
+    } else {
+        out.push_back(plain_key(byte));
+    }
+}
+
+void KeyDecoder::take_after_escape(unsigned char byte, std::vector<PcKey>& out) {
+    if (byte == '[' || byte == 'O' || byte == ESC) {
+        keep(byte);
+        stage_ = byte == '[' ? Stage::csi : byte == 'O' ? Stage::ss3 : Stage::double_escape;
+        return;
+    }
+    if (byte >= 0x80) {
+        alt_ = true;
+        begin_utf8(byte);
+        return;
+    }
+    const std::optional<PcKey> key = alt_key(byte);
+    clear();
+    if (key) {
+        out.push_back(*key);
+    } else if (byte < 0x20) {
+        // The ESC goes, never the control character after it: Ctrl+C must not be lost.
+        out.push_back(plain_key(byte));
+    }
+    // Alt with any other key has no PC code and gives nothing, as on the PC.
+}
+
+void KeyDecoder::take_after_double_escape(unsigned char byte, std::vector<PcKey>& out) {
+    // ESC before a sequence: Alt held with that key (rxvt sends Alt+Up so).
+    if (byte == '[' || byte == 'O') {
+        keep(byte);
+        alt_ = true;
+        stage_ = byte == '[' ? Stage::csi : Stage::ss3;
+        return;
+    }
+    clear();
+    if (const std::optional<PcKey> key = alt_key(ESC)) out.push_back(*key);
+    take_byte(byte, out);
+}
+
+void KeyDecoder::take_in_sequence(unsigned char byte, std::vector<PcKey>& out) {
+    if (interrupts_sequence(byte, out)) return;
+    const std::size_t body_start = alt_ ? 3 : 2;
+    const std::string_view body = std::string_view(partial_).substr(body_start);
+    if (stage_ == Stage::csi && body.empty() && byte == '[') {
+        keep(byte);
+        stage_ = Stage::linux_function;
+        return;
+    }
+    // rxvt ends a Shift+key with '$', which is an intermediate anywhere else: it is a final
+    // only straight after a bare key number.
+    const bool rxvt_final = stage_ == Stage::csi && byte == '$' && !intermediate_seen_ &&
+                            !broken_ && !body.empty() && all_digits(body);
+    if (is_final(byte) || rxvt_final) {
+        keep(byte);
+        finish_sequence(out);
+        return;
+    }
+    if (is_intermediate(byte)) {
+        intermediate_seen_ = true;
+    } else if (is_parameter(byte) && intermediate_seen_) {
+        broken_ = true;
+    }
+    keep(byte);
+}
+
+void KeyDecoder::take_linux_function(unsigned char byte, std::vector<PcKey>& out) {
+    if (interrupts_sequence(byte, out)) return;
+    keep(byte);
+    finish_sequence(out);
+}
+
+void KeyDecoder::take_utf8(unsigned char byte, std::vector<PcKey>& out) {
+    const std::size_t lead_at = alt_ ? 1 : 0;
+    const auto lead = static_cast<unsigned char>(partial_[lead_at]);
+    const bool first = partial_.size() == lead_at + 1;
+    const auto [low, high] = first ? first_continuation_range(lead)
+                                   : std::pair<unsigned char, unsigned char>{0x80, 0xbf};
+    if (byte < low || byte > high) {
+        // A malformed character is dropped, and the byte that showed it starts afresh.
+        clear();
+        take_byte(byte, out);
+        return;
+    }
+    keep(byte);
+    code_point_ = (code_point_ << 6) | (byte & 0x3fu);
+    if (--utf8_left_ == 0) finish_utf8(out);
+}
+
+// A control character, an ESC or a non-ASCII byte cannot be part of a sequence: the
+// sequence was cut short and is dropped, and the byte counts as typed.
+bool KeyDecoder::interrupts_sequence(unsigned char byte, std::vector<PcKey>& out) {
+    if (byte >= 0x20 && byte < DEL) return false;
+    clear();
+    take_byte(byte, out);
+    return true;
+}
+
+void KeyDecoder::begin_utf8(unsigned char lead) {
+    const int continuations = utf8_continuations(lead);
+    if (continuations == 0) {
+        // Not a character's start: dropped, with an ESC held before it.
+        clear();
+        return;
+    }
+    if (stage_ == Stage::idle) {
+        hold(lead);
+    } else {
+        keep(lead);
+    }
+    stage_ = Stage::utf8;
+    utf8_left_ = continuations;
+    code_point_ = lead & (0x7fu >> (continuations + 1));
+}
+
+void KeyDecoder::finish_sequence(std::vector<PcKey>& out) {
+    std::optional<PcKey> key;
+    if (!broken_) {
+        const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
+        key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
+    }
+    clear();
+    if (key) out.push_back(*key);
+}
+
+void KeyDecoder::finish_utf8(std::vector<PcKey>& out) {
+    const char32_t character = code_point_;
+    const bool alt = alt_;
+    clear();
+    // Alt with a character that is no letter or digit has no PC code.
+    if (alt) return;
+    // C1 control characters sent as UTF-8 are no keys.
+    if (character <= 0x9f) return;
+    if (const std::optional<std::uint8_t> byte = unicode_to_cp437(character)) {
+        out.push_back(ordinary_key(*byte));
+    }
+}
+
+void KeyDecoder::hold(unsigned char byte) {
+    partial_.assign(1, static_cast<char>(byte));
+    // The wait is counted from the first byte of a key: a terminal sends a sequence in
+    // one go, so bytes that trickle in later do not keep it open.
+    waited_ = std::chrono::milliseconds::zero();
+}
+
+void KeyDecoder::keep(unsigned char byte) {
+    if (partial_.size() < MAX_HELD) {
+        partial_.push_back(static_cast<char>(byte));
+    } else {
+        broken_ = true;
+    }
+}
+
+void KeyDecoder::clear() {
+    partial_.clear();
+    waited_ = std::chrono::milliseconds::zero();
+    stage_ = Stage::idle;
+    alt_ = false;
+    broken_ = false;
+    intermediate_seen_ = false;
+    utf8_left_ = 0;
+    code_point_ = 0;
+}
