@@ -3,7 +3,10 @@
 #pragma once
 
 #include "console/screen_model.hpp"
+#include "terminal/sgr.hpp"
 
+#include <array>
+#include <optional>
 #include <string>
 
 struct TerminalSize {
@@ -24,7 +27,31 @@ class Presenter {
     void invalidate();
 
   private:
-    // The implementation's own state: the shadow cells, the terminal's cursor position,
-    // its active colours, cursor visibility and shape, whether the shadow is known,
-    // the size last drawn for.
+    using Cells = std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS>;
+
+    void forget_contents();
+    void draw_notice(std::string& out, TerminalSize size);
+    void begin_repaint(std::string& out);
+    void draw_changes(std::string& out, const Screen& screen);
+    void move_to(std::string& out, const Screen& screen, int row, int column);
+    // Bytes to rewrite columns [from, to) of a row as they stand, with no colour change;
+    // -1 when that would need a colour change or cost more than limit.
+    int rewrite_cost(const Screen& screen, int row, int from, int to, int limit) const;
+    void rewrite(std::string& out, const Screen& screen, int row, int from, int to);
+    void put_cell(std::string& out, int row, int column, const Cell& cell);
+    void place_cursor(std::string& out, const Screen& screen);
+
+    // What the terminal shows in the screen's area, valid while shadow_known_.
+    Cells shadow_{};
+    bool shadow_known_ = false;
+    // Where the terminal's cursor stands; row 0 when unknown.
+    int cursor_row_ = 0;
+    int cursor_column_ = 0;
+    // The colours the terminal writes with, when known.
+    std::optional<Pen> pen_;
+    std::optional<bool> cursor_shown_;
+    std::optional<CursorShape> cursor_shape_;
+    // The size the last frame was made for, and whether it shows the too-small notice.
+    std::optional<TerminalSize> last_size_;
+    bool notice_shown_ = false;
 };

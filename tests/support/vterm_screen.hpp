@@ -1,0 +1,74 @@
+// A terminal emulator for tests: bytes in, then what a user would see, cell by cell.
+#pragma once
+
+#include "console/screen_model.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+// Colour numbers returned for a cell whose colour is not one of the 16 palette colours.
+inline constexpr int DEFAULT_COLOUR = -1; // the terminal's own default (SGR 39 / 49)
+inline constexpr int OTHER_COLOUR = -2;   // 256-colour or direct RGB
+
+enum class TerminalCursorShape { block, underline, bar };
+
+class VtermScreen {
+  public:
+    VtermScreen(int rows, int columns);
+    ~VtermScreen();
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+
+    // Feeds bytes as a program's output reaches the terminal (UTF-8).
+    void feed(std::string_view bytes);
+    void resize(int rows, int columns);
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+    // Positions are 1-based, as on the program's screen.
+    // The character shown; a cell never written shows a space.
+    char32_t character(int row, int column) const;
+    // The code page 437 byte whose glyph the cell shows (a space as 32), if there is one.
+    std::optional<std::uint8_t> cp437_byte(int row, int column) const;
+    // The terminal's palette index of the colours, or DEFAULT_COLOUR / OTHER_COLOUR.
+    int foreground_index(int row, int column) const;
+    int background_index(int row, int column) const;
+    // The same colours as PC palette numbers 0..15 (no blink), or DEFAULT_COLOUR / OTHER_COLOUR.
+    int foreground(int row, int column) const;
+    int background(int row, int column) const;
+    bool blink(int row, int column) const;
+    // Bold, underline, italic, reverse or strike: attributes the program never uses.
+    bool other_attributes(int row, int column) const;
+    // Every column of the row, as UTF-8; trimmed_row_text drops the trailing spaces.
+    std::string row_text(int row) const;
+    std::string trimmed_row_text(int row) const;
+
+    int cursor_row() const;
+    int cursor_column() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    TerminalCursorShape cursor_shape() const { return cursor_shape_; }
+    // Bells received since construction.
+    int bells() const { return bells_; }
+
+    // Compares the top-left 80x25 cells (character, foreground with blink, background,
+    // no other attributes) and the cursor (visibility; position and shape when shown)
+    // with the model. "" when they agree, else a description of the first differences.
+    std::string compare_with(const Screen& model) const;
+
+  private:
+    // libvterm's callbacks, which report the cursor and bells.
+    friend struct VtermCallbacks;
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int rows_;
+    int columns_;
+    bool cursor_visible_ = true;
+    TerminalCursorShape cursor_shape_ = TerminalCursorShape::block;
+    int bells_ = 0;
+};

@@ -1,0 +1,508 @@
+// The presenter's bytes replayed into a terminal emulator must show exactly the screen model.
+#include "console/screen_model.hpp"
+#include "console/text_screen.hpp"
+#include "terminal/cp437.hpp"
+#include "terminal/presenter.hpp"
+#include "vterm_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The screen as the game shows it at start: 1,500 dots, the axis labels, the command line.
+void draw_startup_like_screen(int tick = 0) {
+    set_foreground(7);
+    clear_screen();
+    for (int y = 1; y <= 20; ++y) {
+        for (int x = 1; x <= 75; ++x) {
+            move_cursor(y, x);
+            write_text_line(".");
+        }
+    }
+    for (int column : {1, 10, 20, 30, 40, 50, 60, 70}) {
+        move_cursor(21, column);
+        write_text_line(std::to_string(column));
+    }
+    for (int row : {1, 5, 10, 15, 20}) {
+        move_cursor(row, 77);
+        write_text_line(std::to_string(row));
+    }
+    move_cursor(23, 1);
+    const char* pieces[] = {
+        "N", "ew cell   ", "D", "elete cell   ", "C", "lear all        ", "R", "un   ", "Q", "uit"};
+    for (int i = 0; i < 10; ++i) {
+        set_foreground(i % 2 == 0 ? 4 : 7);
+        if (i == 9) {
+            write_text_line(pieces[i]);
+        } else {
+            write_text(pieces[i]);
+        }
+    }
+    move_cursor(23, 65);
+    write_text("Tick");
+    set_foreground(3);
+    write_number(static_cast<float>(tick));
+    set_foreground(7);
+}
+
+void put(int row, int column, std::uint8_t ch, std::uint8_t fg = 7, std::uint8_t bg = 0) {
+    mutable_screen().at(row, column) = Cell{ch, fg, bg};
+}
+
+// The first character outside escape sequences that a cell must never produce: a C0
+// control other than the CR, LF and BEL the presenter moves and rings with, DEL, a C1
+// control, or broken UTF-8 (reported as U+FFFD). Every escape must start a CSI sequence.
+std::optional<char32_t> stray_control(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1b) {
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return U'\x1b';
+            i += 2;
+            while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x20 &&
+                   static_cast<unsigned char>(bytes[i]) <= 0x3f) {
+                ++i;
+            }
+            if (i >= bytes.size() || static_cast<unsigned char>(bytes[i]) < 0x40 ||
+                static_cast<unsigned char>(bytes[i]) > 0x7e) {
+                return U'\x1b';
+            }
+            ++i;
+            continue;
+        }
+        int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : 4;
+        if ((byte >= 0x80 && byte < 0xc2) || byte > 0xf4 ||
+            i + static_cast<std::size_t>(length) > bytes.size()) {
+            return U'\uFFFD';
+        }
+        char32_t code = length == 1 ? byte : byte & (0x7f >> length);
+        for (int k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xc0) != 0x80) return U'\uFFFD';
+            code = (code << 6) | (next & 0x3f);
+        }
+        i += static_cast<std::size_t>(length);
+        bool allowed_control = code == U'\r' || code == U'\n' || code == U'\a';
+        if ((code < 0x20 && !allowed_control) || (code >= 0x7f && code <= 0x9f)) return code;
+    }
+    return std::nullopt;
+}
+
+int count_of(std::string_view bytes, std::string_view part) {
+    int count = 0;
+    for (std::size_t at = bytes.find(part); at != std::string_view::npos;
+         at = bytes.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class PresenterReplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_screen_model();
+        terminal.feed("\x1b[?7l"); // DECAWM reset: autowrap off, as the session leaves it
+    }
+
+    // One frame of the model, replayed into the terminal; the bells count as written.
+    std::string show(TerminalSize size = {}) {
+        std::string bytes = presenter.frame(screen(), size);
+        terminal.feed(bytes);
+        mutable_screen().pending_bells = 0;
+        return bytes;
+    }
+
+    Presenter presenter;
+    VtermScreen terminal{SCREEN_ROWS, SCREEN_COLUMNS};
+};
+
+TEST_F(PresenterReplay, StartUpScreenIsShownWholeInFewBytes) {
+    draw_startup_like_screen();
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_LT(bytes.size(), 2000u);
+    EXPECT_EQ(show(), "") << "an unchanged screen costs nothing";
+}
+
+TEST_F(PresenterReplay, FewChangesMakeASmallFrame) {
+    draw_startup_like_screen();
+    show();
+    // A generation: four cells come alive and the counter goes up.
+    for (auto [row, column] : {std::pair{10, 10}, {10, 11}, {10, 12}, {9, 11}}) {
+        move_cursor(row, column);
+        write_text_line("X");
+    }
+    move_cursor(23, 69);
+    set_foreground(3);
+    write_number(1.0f);
+    set_foreground(7);
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_LT(bytes.size(), 40u) << bytes;
+    EXPECT_EQ(count_of(bytes, "\x1b[2J"), 0) << "no repaint for a few cells";
+}
+
+TEST_F(PresenterReplay, ScrolledScreenIsFollowed) {
+    draw_startup_like_screen();
+    show();
+    move_cursor(24, 1);
+    write_text_line("Redo from start");
+    write_text_line("Enter the x-coordinate:");
+    show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    draw_startup_like_screen();
+    show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+}
+
+TEST_F(PresenterReplay, InvalidateRepaintsOverWhateverTheTerminalShows) {
+    draw_startup_like_screen();
+    show();
+    // Another program drew over the screen while this one was suspended.
+    // SGR blue on brown, bold, reverse; ED 2; text placed by CUP.
+    terminal.feed("\x1b[44;33;1;7m\x1b[2J\x1b[5;5Hsomething else\x1b[25;80H#");
+    presenter.invalidate();
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_EQ(count_of(bytes, "\x1b[0;37;40m"), 1) << "colours set explicitly, black background";
+}
+
+TEST_F(PresenterReplay, ResizeRepaintsAtTheNewSize) {
+    draw_startup_like_screen();
+    show();
+    terminal.resize(30, 100);
+    std::string bytes = show({30, 100});
+    EXPECT_EQ(count_of(bytes, "\x1b[2J"), 1);
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+}
+
+TEST_F(PresenterReplay, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
+    VtermScreen large(30, 100);
+    // SGR red background, ED 2, text placed by CUP outside the screen's area.
+    large.feed("\x1b[41m\x1b[2J\x1b[28;90Hleft over\x1b[3;85Hmore");
+    draw_startup_like_screen();
+    large.feed(presenter.frame(screen(), {30, 100}));
+    EXPECT_EQ(large.compare_with(screen()), "");
+    for (int row = 1; row <= 30; ++row) {
+        for (int column = 1; column <= 100; ++column) {
+            if (row <= SCREEN_ROWS && column <= SCREEN_COLUMNS) continue;
+            ASSERT_EQ(large.character(row, column), U' ') << row << "," << column;
+            ASSERT_EQ(large.background(row, column), 0) << row << "," << column;
+        }
+    }
+}
+
+struct MotionCase {
+    const char* name;
+    std::vector<Cell> before; // drawn and shown first: {ch, fg, bg} at the positions below
+    std::vector<std::pair<int, int>> before_at;
+    std::vector<std::pair<int, int>> changed; // then these cells become 'A', 'B', ...
+    std::uint8_t fg;
+    std::string expected;
+};
+
+// A blank screen starts with the cursor position unknown, so the first change needs a CUP.
+TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
+    const std::vector<MotionCase> cases = {
+        {"next cell: no move", {}, {}, {{5, 10}, {5, 11}}, 7, "\x1b[5;10HAB"},
+        {"short gap: rewritten", {}, {}, {{5, 10}, {5, 13}}, 7, "\x1b[5;10HA  B"},
+        {"long gap: CUF", {}, {}, {{5, 10}, {5, 20}}, 7, "\x1b[5;10HA\x1b[9CB"},
+        {"next row start: CR LF", {}, {}, {{5, 10}, {6, 1}}, 7, "\x1b[5;10HA\r\nB"},
+        {"next row, near its start", {}, {}, {{5, 10}, {6, 3}}, 7, "\x1b[5;10HA\r\n  B"},
+        {"rows further down: CUP", {}, {}, {{5, 10}, {9, 1}}, 7, "\x1b[5;10HA\x1b[9HB"},
+        {"after column 80: position unknown", {}, {}, {{5, 80}, {6, 1}}, 7, "\x1b[5;80HA\x1b[6HB"},
+        {"home", {}, {}, {{1, 1}}, 7, "\x1b[HA"},
+        {"colour set once for a run", {}, {}, {{5, 10}, {5, 11}}, 4, "\x1b[5;10H\x1b[31mAB"},
+        {"back over a coloured cell: CUB, then CUF",
+         {Cell{'R', 4, 0}},
+         {{5, 12}},
+         {{5, 10}, {5, 14}},
+         7,
+         "\x1b[3D\x1b[37mA\x1b[3CB"},
+    };
+    for (const MotionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_screen_model();
+        Presenter fresh;
+        VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
+        replay.feed(fresh.frame(screen(), {}));
+        for (std::size_t i = 0; i < c.before.size(); ++i) {
+            mutable_screen().at(c.before_at[i].first, c.before_at[i].second) = c.before[i];
+        }
+        if (!c.before.empty()) replay.feed(fresh.frame(screen(), {}));
+        for (std::size_t i = 0; i < c.changed.size(); ++i) {
+            put(c.changed[i].first, c.changed[i].second, static_cast<std::uint8_t>('A' + i), c.fg);
+        }
+        std::string bytes = fresh.frame(screen(), {});
+        replay.feed(bytes);
+        EXPECT_EQ(bytes, c.expected);
+        EXPECT_EQ(replay.compare_with(screen()), "");
+    }
+}
+
+TEST_F(PresenterReplay, EveryCodePage437ByteShowsAsItsGlyph) {
+    for (int byte = 0; byte < 256; ++byte)
+        put(1 + byte / 64, 1 + byte % 64, std::uint8_t(byte));
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    for (int byte = 0; byte < 256; ++byte) {
+        // 0 shows as a blank, which reads back as a space.
+        std::uint8_t shown = byte == 0 ? ' ' : static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(terminal.cp437_byte(1 + byte / 64, 1 + byte % 64), shown) << byte;
+    }
+    std::optional<char32_t> stray = stray_control(bytes);
+    EXPECT_FALSE(stray.has_value())
+        << "control character U+" << std::hex << static_cast<unsigned>(stray.value_or(0));
+}
+
+TEST_F(PresenterReplay, AllColoursAndBlinkShow) {
+    for (int fg = 0; fg <= 31; ++fg) {
+        for (int bg = 0; bg <= 7; ++bg) {
+            put(1 + fg / 2, 1 + (fg % 2) * 8 + bg, 'A' + static_cast<std::uint8_t>(bg),
+                static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg));
+        }
+    }
+    show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+}
+
+TEST_F(PresenterReplay, PaletteIsMappedToTheTerminalsOrder) {
+    struct Case {
+        std::uint8_t fg, bg;
+        int terminal_fg, terminal_bg;
+        bool blinking;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false},   {1, 4, 4, 1, false},  {2, 2, 2, 2, false},  {3, 6, 6, 3, false},
+        {4, 1, 1, 4, false},   {5, 5, 5, 5, false},  {6, 3, 3, 6, false},  {7, 7, 7, 7, false},
+        {8, 0, 8, 0, false},   {9, 0, 12, 0, false}, {12, 0, 9, 0, false}, {14, 0, 11, 0, false},
+        {15, 0, 15, 0, false}, {20, 0, 1, 0, true},  {31, 7, 15, 7, true},
+    };
+    int column = 1;
+    for (const Case& c : cases)
+        put(3, column++, 'x', c.fg, c.bg);
+    show();
+    column = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fg));
+        EXPECT_EQ(terminal.foreground_index(3, column), c.terminal_fg);
+        EXPECT_EQ(terminal.background_index(3, column), c.terminal_bg);
+        EXPECT_EQ(terminal.blink(3, column), c.blinking);
+        ++column;
+    }
+}
+
+TEST_F(PresenterReplay, ColourIsSentOnlyWhereItChanges) {
+    for (int column = 1; column <= 10; ++column)
+        put(4, column, 'r', 4);
+    for (int column = 11; column <= 20; ++column)
+        put(4, column, 'b', 20); // red, blinking
+    for (int column = 21; column <= 30; ++column)
+        put(4, column, 'g', 7);
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_EQ(count_of(bytes, "m"), 4) << "reset, red, blink, grey with blink off: " << bytes;
+    EXPECT_EQ(count_of(bytes, "\x1b[5m"), 1);
+    EXPECT_EQ(count_of(bytes, "\x1b[37;25m"), 1);
+}
+
+TEST_F(PresenterReplay, CursorIsShownPlacedAndShapedOnlyWhileVisible) {
+    struct Step {
+        bool visible;
+        int row, column;
+        CursorShape shape;
+    };
+    const Step steps[] = {
+        {false, 3, 3, CursorShape::underline},  {true, 23, 24, CursorShape::underline},
+        {true, 23, 81, CursorShape::underline}, {true, 1, 1, CursorShape::half_block},
+        {false, 1, 1, CursorShape::half_block}, {true, 25, 80, CursorShape::underline},
+    };
+    draw_startup_like_screen();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.row) + "," + std::to_string(step.column));
+        Screen& s = mutable_screen();
+        s.cursor_visible = step.visible;
+        s.row = step.row;
+        s.column = step.column;
+        s.cursor_shape = step.shape;
+        show();
+        EXPECT_EQ(terminal.compare_with(screen()), "");
+        EXPECT_EQ(terminal.cursor_visible(), step.visible);
+        EXPECT_EQ(show(), "") << "nothing to send for an unchanged cursor";
+    }
+}
+
+TEST_F(PresenterReplay, TypingAtTheCursorCostsOneBytePerKey) {
+    draw_startup_like_screen();
+    move_cursor(23, 1);
+    write_text_line(std::string(77, ' '));
+    move_cursor(23, 1);
+    write_text("Enter the x-coordinate:");
+    mutable_screen().cursor_visible = true;
+    show();
+    write_text("4");
+    EXPECT_EQ(show(), "4");
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+}
+
+TEST_F(PresenterReplay, CursorShapeIsSentOnlyWhenItChanges) {
+    mutable_screen().cursor_visible = true;
+    show();
+    put(5, 5, 'x');
+    EXPECT_EQ(count_of(show(), " q"), 0);
+    mutable_screen().cursor_shape = CursorShape::half_block;
+    std::string bytes = show();
+    EXPECT_EQ(count_of(bytes, "\x1b[2 q"), 1);
+    EXPECT_EQ(terminal.cursor_shape(), TerminalCursorShape::block);
+}
+
+TEST_F(PresenterReplay, PendingBellsRingOnce) {
+    show();
+    mutable_screen().pending_bells = 3;
+    EXPECT_EQ(count_of(show(), "\a"), 1);
+    EXPECT_EQ(terminal.bells(), 1);
+    EXPECT_EQ(show(), "");
+}
+
+// The notice's lines, read back from the terminal, and each line's left margin.
+struct NoticeLines {
+    std::vector<std::string> lines;
+    std::vector<int> margins;
+    int first_row = 0;
+};
+
+NoticeLines read_notice(const VtermScreen& term) {
+    NoticeLines notice;
+    for (int row = 1; row <= term.rows(); ++row) {
+        std::string text = term.trimmed_row_text(row);
+        std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        if (notice.lines.empty()) notice.first_row = row;
+        notice.lines.push_back(text.substr(start));
+        notice.margins.push_back(static_cast<int>(start));
+    }
+    return notice;
+}
+
+TEST_F(PresenterReplay, SmallTerminalGetsACentredNoticeUntilItGrows) {
+    struct Case {
+        int rows, columns;
+        std::size_t lines;
+    };
+    const std::string text = "textlife needs a terminal of at least 80x25; this one is ";
+    for (Case c : {Case{24, 80, 1}, Case{20, 60, 2}, Case{10, 30, 3}, Case{25, 79, 1}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        reset_screen_model();
+        draw_startup_like_screen();
+        Presenter fresh;
+        VtermScreen small(c.rows, c.columns);
+        small.feed(fresh.frame(screen(), {c.rows, c.columns}));
+        NoticeLines notice = read_notice(small);
+        ASSERT_EQ(notice.lines.size(), c.lines);
+        EXPECT_EQ(notice.first_row, (c.rows - static_cast<int>(c.lines)) / 2 + 1);
+        std::string joined;
+        for (std::size_t i = 0; i < notice.lines.size(); ++i) {
+            const std::string& line = notice.lines[i];
+            EXPECT_LE(static_cast<int>(line.size()), c.columns);
+            EXPECT_EQ(notice.margins[i], (c.columns - static_cast<int>(line.size())) / 2);
+            joined += (i == 0 ? "" : " ") + line;
+        }
+        EXPECT_EQ(joined, text + std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        EXPECT_FALSE(small.cursor_visible());
+
+        // Changes while it is too small show nothing; growing brings the whole screen back.
+        put(1, 1, 'X');
+        mutable_screen().cursor_visible = true;
+        EXPECT_EQ(fresh.frame(screen(), {c.rows, c.columns}), "");
+        small.resize(SCREEN_ROWS, SCREEN_COLUMNS);
+        small.feed(fresh.frame(screen(), {}));
+        EXPECT_EQ(small.compare_with(screen()), "");
+    }
+}
+
+TEST_F(PresenterReplay, TinyTerminalGetsWhatFitsOfTheNotice) {
+    VtermScreen tiny(2, 6);
+    std::string bytes = presenter.frame(screen(), {2, 6});
+    tiny.feed(bytes);
+    EXPECT_EQ(tiny.trimmed_row_text(1), "textli");
+    EXPECT_EQ(tiny.trimmed_row_text(2), "  fe");
+    EXPECT_EQ(tiny.cursor_row(), 2) << "nothing written below the last row";
+}
+
+TEST_F(PresenterReplay, NoticeComesBackAfterInvalidate) {
+    VtermScreen small(20, 60);
+    small.feed(presenter.frame(screen(), {20, 60}));
+    small.feed("\x1b[2J"); // ED 2: something else cleared the terminal
+    presenter.invalidate();
+    small.feed(presenter.frame(screen(), {20, 60}));
+    ASSERT_EQ(read_notice(small).lines.size(), 2u);
+}
+
+// Random changes of every kind, each followed by a frame: the replay must match the model
+// every time, and a second frame must find nothing left to send.
+TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        reset_screen_model();
+        Presenter fresh;
+        VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
+        TerminalSize size;
+        for (int step = 0; step < 150; ++step) {
+            Screen& s = mutable_screen();
+            int action = pick(0, 99);
+            if (action < 60) {
+                // A few cells, some in a run on one row, in a few colours.
+                int row = pick(1, SCREEN_ROWS);
+                int column = pick(1, SCREEN_COLUMNS);
+                for (int n = pick(1, 12); n > 0; --n) {
+                    Cell cell{static_cast<std::uint8_t>(pick(0, 255)),
+                              static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 31) : 7),
+                              static_cast<std::uint8_t>(pick(0, 5) == 0 ? pick(0, 7) : 0)};
+                    s.at(row, column) = cell;
+                    column = pick(0, 2) == 0 ? pick(1, SCREEN_COLUMNS)
+                                             : std::min(column + pick(1, 3), SCREEN_COLUMNS);
+                }
+            } else if (action < 68) {
+                scroll_text_area();
+            } else if (action < 72) {
+                set_foreground(pick(0, 31));
+                clear_screen();
+            } else if (action < 86) {
+                s.cursor_visible = pick(0, 1) == 1;
+                s.row = pick(1, SCREEN_ROWS);
+                s.column = pick(1, PAST_END_COLUMN);
+                s.cursor_shape = pick(0, 1) ? CursorShape::underline : CursorShape::half_block;
+            } else if (action < 90) {
+                s.pending_bells = 1;
+            } else if (action < 94) {
+                // SGR reverse on magenta, ED 2, DECTCEM show, text placed by CUP.
+                replay.feed("\x1b[7;45m\x1b[2J\x1b[?25h\x1b[3;3Hjunk");
+                fresh.invalidate();
+            } else {
+                const TerminalSize sizes[] = {{25, 80}, {30, 100}, {20, 70}, {25, 81}};
+                size = sizes[pick(0, 3)];
+                replay.resize(size.rows, size.columns);
+            }
+            std::string bytes = fresh.frame(screen(), size);
+            replay.feed(bytes);
+            mutable_screen().pending_bells = 0;
+            ASSERT_FALSE(stray_control(bytes).has_value()) << "step " << step;
+            if (size.rows >= SCREEN_ROWS && size.columns >= SCREEN_COLUMNS) {
+                ASSERT_EQ(replay.compare_with(screen()), "") << "step " << step;
+            }
+            ASSERT_EQ(fresh.frame(screen(), size), "") << "step " << step;
+        }
+    }
+}
+
+} // namespace
