@@ -12,26 +12,34 @@ using Column = std::array<char, BOARD_HEIGHT>;
 
 constexpr std::array<Column, BOARD_WIDTH> all_dead() {
     std::array<Column, BOARD_WIDTH> cells{};
-    for (Column& column : cells) column.fill(DEAD_GLYPH);
+    for (Column& column : cells)
+        column.fill(DEAD_GLYPH);
     return cells;
 }
 
 // board[x][y]; dead from the start so it never holds anything but the two glyphs.
 std::array<Column, BOARD_WIDTH> board = all_dead();
 
-int live(int x, int y) { return board[x][y] == LIVE_GLYPH ? 1 : 0; }
+int live(int x, int y) {
+    return board[x][y] == LIVE_GLYPH ? 1 : 0;
+}
 
 } // namespace
 
 void clear_board() {
     for (int x = 0; x < BOARD_WIDTH; ++x) {
-        for (int y = 0; y < BOARD_HEIGHT; ++y) board[x][y] = DEAD_GLYPH;
+        for (int y = 0; y < BOARD_HEIGHT; ++y)
+            board[x][y] = DEAD_GLYPH;
     }
 }
 
-char get_cell(int x, int y) { return board[x][y]; }
+char get_cell(int x, int y) {
+    return board[x][y];
+}
 
-void set_cell(int x, int y, char glyph) { board[x][y] = glyph; }
+void set_cell(int x, int y, char glyph) {
+    board[x][y] = glyph;
+}
 
 int count_live_neighbours(int x, int y) {
     // Row above left to right, then left and right, then row below left to right.

@@ -20,7 +20,8 @@ std::array<std::array<char, FIELD_HEIGHT>, FIELD_WIDTH> NextBuffer{};
 } // namespace
 
 void step_generation() {
-    for (auto& column : NextBuffer) column.fill(NO_CHANGE);
+    for (auto& column : NextBuffer)
+        column.fill(NO_CHANGE);
 
     for (int x = 1; x <= FIELD_WIDTH; ++x) {
         for (int y = 1; y <= FIELD_HEIGHT; ++y) {

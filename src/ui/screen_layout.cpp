@@ -14,14 +14,8 @@ struct Label {
     std::string_view text;
 };
 
-constexpr std::array<Label, 8> X_LABELS{{{1, "1"},
-                                         {10, "10"},
-                                         {20, "20"},
-                                         {30, "30"},
-                                         {40, "40"},
-                                         {50, "50"},
-                                         {60, "60"},
-                                         {70, "70"}}};
+constexpr std::array<Label, 8> X_LABELS{
+    {{1, "1"}, {10, "10"}, {20, "20"}, {30, "30"}, {40, "40"}, {50, "50"}, {60, "60"}, {70, "70"}}};
 
 constexpr std::array<Label, 5> Y_LABELS{{{1, "1"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}}};
 
@@ -49,7 +43,8 @@ constexpr std::string_view TICK_LABEL = "Tick";
 void draw_full_screen() {
     clear_screen();
     for (int y = 1; y <= FIELD_HEIGHT; ++y) {
-        for (int x = 1; x <= FIELD_WIDTH; ++x) draw_cell(x, y, get_cell(x, y));
+        for (int x = 1; x <= FIELD_WIDTH; ++x)
+            draw_cell(x, y, get_cell(x, y));
     }
     for (const Label& label : X_LABELS) {
         move_cursor(X_LABEL_ROW, label.place);

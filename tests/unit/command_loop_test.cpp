@@ -1,0 +1,317 @@
+// The command loop: each command key, the coordinate dialogue's refusals, Quit and input end.
+#include "ui/command_loop.hpp"
+
+#include "console/host.hpp"
+#include "console/key_queue.hpp"
+#include "console/screen_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the test host throws in place of ending the process.
+struct ProgramEnded {
+    int status;
+};
+
+using Keys = std::vector<PcKey>;
+
+constexpr std::uint8_t ENTER = 13;
+constexpr std::uint8_t SCAN_UP = 72;
+constexpr std::uint8_t SCAN_F1 = 59;
+
+Keys keys(const std::string& typed) {
+    Keys result;
+    for (char ch : typed)
+        result.push_back(ordinary_key(static_cast<std::uint8_t>(ch)));
+    return result;
+}
+
+// A typed answer and Enter.
+Keys answer(const std::string& typed) {
+    Keys result = keys(typed);
+    result.push_back(ordinary_key(ENTER));
+    return result;
+}
+
+// The test host hands the program one chunk of keys each time it waits for input and
+// records the screen as it stood then; once the chunks are used up, input has ended.
+struct Script {
+    std::vector<Keys> chunks;
+    std::size_t next = 0;
+    std::vector<Screen> waits;
+    // Runs at each wait before the next chunk is queued, with the wait's number.
+    std::function<void(std::size_t)> on_wait;
+};
+
+Script* running = nullptr;
+
+bool scripted_wait(int) {
+    Script& script = *running;
+    script.waits.push_back(screen());
+    if (script.on_wait) script.on_wait(script.waits.size() - 1);
+    if (script.next == script.chunks.size()) return false;
+    for (PcKey key : script.chunks[script.next++])
+        queue_key(key);
+    return true;
+}
+
+void throwing_exit(int status) {
+    throw ProgramEnded{status};
+}
+
+struct Outcome {
+    int status = -1;
+    std::vector<Screen> waits; // waits[0] is the start-up screen, waiting for the first key
+    Screen final_screen;
+};
+
+std::string row_text(const Screen& s, int row) {
+    std::string text;
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        text += static_cast<char>(s.at(row, column).ch);
+    }
+    return text;
+}
+
+std::string padded(std::string text) {
+    text.resize(SCREEN_COLUMNS, ' ');
+    return text;
+}
+
+const std::string X_PROMPT_ROW = padded("Enter the x-coordinate:");
+const std::string Y_PROMPT_ROW = padded("Enter the y-coordinate:");
+const std::string COMMAND_LINE_AT_ZERO =
+    padded("New cell   Delete cell   Clear all        Run   Quit            Tick 0 ");
+const std::string COMMAND_LINE_AT_ONE =
+    padded("New cell   Delete cell   Clear all        Run   Quit            Tick 1 ");
+
+class CommandLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_screen_model();
+        drop_pending_keys();
+        ConsoleHost host;
+        host.wait_for_input = scripted_wait;
+        host.exit_program = throwing_exit;
+        set_console_host(host);
+    }
+    void TearDown() override {
+        set_console_host(ConsoleHost{});
+        drop_pending_keys();
+        running = nullptr;
+    }
+
+    Outcome run(std::vector<Keys> chunks, std::function<void(std::size_t)> on_wait = {}) {
+        // Keys left over from an earlier run, such as those after a Quit, must not leak in.
+        drop_pending_keys();
+        reset_screen_model();
+        Script script{std::move(chunks), 0, {}, std::move(on_wait)};
+        running = &script;
+        Outcome outcome;
+        try {
+            run_program();
+        } catch (const ProgramEnded& ended) {
+            outcome.status = ended.status;
+        }
+        running = nullptr;
+        outcome.waits = std::move(script.waits);
+        outcome.final_screen = screen();
+        return outcome;
+    }
+};
+
+char cell_on_screen(const Screen& s, int x, int y) {
+    return static_cast<char>(s.at(y, x).ch);
+}
+
+bool same_cells(const Screen& a, const Screen& b) {
+    return a.cells == b.cells;
+}
+
+TEST_F(CommandLoopTest, StartsWithTheEmptyFieldAndEndsWithStatusZeroWhenInputEnds) {
+    Outcome out = run({});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 1u);
+    const Screen& start = out.waits[0];
+    EXPECT_EQ(row_text(start, 1), padded(std::string(75, '.') + " 1"));
+    EXPECT_EQ(row_text(start, 23), COMMAND_LINE_AT_ZERO);
+    EXPECT_EQ(start.at(23, 70).fg, 3);
+    EXPECT_EQ(start.fg, 7);
+}
+
+// Every key that is not another command opens the New-cell dialogue.
+TEST_F(CommandLoopTest, NewCellKeysOpenTheDialogueAndPlaceALiveCell) {
+    const std::pair<const char*, PcKey> new_cell_keys[] = {
+        {"n", ordinary_key('n')},
+        {"N", ordinary_key('N')},
+        {"another letter", ordinary_key('z')},
+        {"a digit", ordinary_key('5')},
+        {"Space", ordinary_key(' ')},
+        {"Enter", ordinary_key(ENTER)},
+        {"Escape", ordinary_key(27)},
+        {"Ctrl+C", ordinary_key(3)},
+        {"Up", extended_key(SCAN_UP)},
+        {"F1", extended_key(SCAN_F1)},
+        // An extended key whose scan code is a command letter is still no command.
+        {"Alt+Q", extended_key(16)},
+        {"extended 'r'", extended_key('r')},
+    };
+    for (const auto& [name, key] : new_cell_keys) {
+        SCOPED_TRACE(name);
+        Outcome out = run({{key}, answer("5"), answer("6")});
+        ASSERT_EQ(out.waits.size(), 4u);
+        const Screen& asking_x = out.waits[1];
+        EXPECT_EQ(row_text(asking_x, 23), X_PROMPT_ROW);
+        EXPECT_EQ(asking_x.row, 23);
+        EXPECT_EQ(asking_x.column, 24);
+        EXPECT_EQ(row_text(out.waits[2], 23), Y_PROMPT_ROW);
+        EXPECT_EQ(cell_on_screen(out.final_screen, 5, 6), 'X');
+        EXPECT_EQ(row_text(out.final_screen, 23), COMMAND_LINE_AT_ZERO);
+    }
+}
+
+TEST_F(CommandLoopTest, RunInBothCasesStepsOnceWithoutRedrawingTheScreen) {
+    for (char key : {'r', 'R'}) {
+        SCOPED_TRACE(key);
+        // Marks outside the field show whether anything but the field and row 23 is written.
+        Outcome out = run({keys(std::string(1, key))}, [](std::size_t wait) {
+            if (wait != 0) return;
+            mutable_screen().at(22, 40).ch = '#';
+            mutable_screen().at(25, 1).ch = '#';
+            mutable_screen().at(3, 76).ch = '#';
+            mutable_screen().at(10, 30).ch = '#';
+        });
+        ASSERT_EQ(out.waits.size(), 2u);
+        const Screen& after = out.waits[1];
+        EXPECT_EQ(row_text(after, 23), COMMAND_LINE_AT_ONE);
+        EXPECT_EQ(after.at(23, 70).fg, 3);
+        EXPECT_EQ(after.at(22, 40).ch, '#');
+        EXPECT_EQ(after.at(25, 1).ch, '#');
+        EXPECT_EQ(after.at(3, 76).ch, '#');
+        // An empty field is redrawn cell by cell as dots.
+        EXPECT_EQ(after.at(10, 30).ch, '.');
+        for (int y = 1; y <= 20; ++y)
+            EXPECT_EQ(row_text(after, y).substr(0, 75), std::string(75, '.'));
+    }
+}
+
+TEST_F(CommandLoopTest, RunAdvancesAPattern) {
+    Outcome out = run({keys("n"), answer("10"), answer("5"), keys("n"), answer("11"), answer("5"),
+                       keys("n"), answer("12"), answer("5"), keys("r")});
+    const Screen& after = out.waits.back();
+    EXPECT_EQ(cell_on_screen(after, 11, 4), 'X');
+    EXPECT_EQ(cell_on_screen(after, 11, 5), 'X');
+    EXPECT_EQ(cell_on_screen(after, 11, 6), 'X');
+    EXPECT_EQ(cell_on_screen(after, 10, 5), '.');
+    EXPECT_EQ(cell_on_screen(after, 12, 5), '.');
+    EXPECT_EQ(row_text(after, 23), COMMAND_LINE_AT_ONE);
+}
+
+TEST_F(CommandLoopTest, DeleteInBothCasesKillsTheCell) {
+    for (char key : {'d', 'D'}) {
+        SCOPED_TRACE(key);
+        Outcome out = run({keys("n"), answer("20"), answer("7"), keys(std::string(1, key)),
+                           answer("20"), answer("7")});
+        ASSERT_EQ(out.waits.size(), 7u);
+        EXPECT_EQ(cell_on_screen(out.waits[4], 20, 7), 'X');
+        EXPECT_EQ(row_text(out.waits[4], 23), X_PROMPT_ROW);
+        EXPECT_EQ(row_text(out.waits[5], 23).substr(0, 23), "Enter the y-coordinate:");
+        EXPECT_EQ(cell_on_screen(out.final_screen, 20, 7), '.');
+        EXPECT_TRUE(same_cells(out.final_screen, out.waits[0]));
+    }
+}
+
+TEST_F(CommandLoopTest, ClearAllInBothCasesRestartsAfterRuns) {
+    for (char key : {'c', 'C'}) {
+        SCOPED_TRACE(key);
+        Outcome out =
+            run({keys("n"), answer("30"), answer("10"), keys("n"), answer("31"), answer("10"),
+                 keys("n"), answer("32"), answer("10"), keys("rrr"), keys(std::string(1, key))});
+        const Screen& before_clear = out.waits[out.waits.size() - 2];
+        EXPECT_EQ(row_text(before_clear, 23).substr(64, 7), "Tick 3 ");
+        EXPECT_EQ(cell_on_screen(before_clear, 31, 9), 'X');
+        EXPECT_TRUE(same_cells(out.final_screen, out.waits[0]));
+    }
+}
+
+TEST_F(CommandLoopTest, QuitInBothCasesEndsAtOnceLeavingTheScreen) {
+    for (char key : {'q', 'Q'}) {
+        SCOPED_TRACE(key);
+        // The last chunk must never be handed over: the program has ended before it.
+        Outcome out = run({keys("r"), keys(std::string(1, key) + "n"), keys("r")});
+        EXPECT_EQ(out.status, 0);
+        ASSERT_EQ(out.waits.size(), 2u);
+        EXPECT_TRUE(same_cells(out.final_screen, out.waits[1]));
+        EXPECT_EQ(out.final_screen.row, out.waits[1].row);
+        EXPECT_EQ(out.final_screen.column, out.waits[1].column);
+        EXPECT_EQ(row_text(out.final_screen, 23), COMMAND_LINE_AT_ONE);
+    }
+}
+
+TEST_F(CommandLoopTest, RefusedXAnswersAskForXAgain) {
+    for (const char* refused : {"0", "76", "-3", "2.5", ""}) {
+        SCOPED_TRACE(refused);
+        Outcome out = run({keys("n"), answer(refused), answer("3"), answer("4")});
+        ASSERT_EQ(out.waits.size(), 5u);
+        // The whole row is blanked again, the refused answer with it.
+        EXPECT_EQ(row_text(out.waits[2], 23), X_PROMPT_ROW);
+        EXPECT_EQ(out.waits[2].column, 24);
+        EXPECT_EQ(row_text(out.waits[3], 23).substr(0, 23), "Enter the y-coordinate:");
+        EXPECT_EQ(cell_on_screen(out.final_screen, 3, 4), 'X');
+    }
+}
+
+TEST_F(CommandLoopTest, XWithAZeroFractionIsAccepted) {
+    Outcome out = run({keys("n"), answer("7.0"), answer("2")});
+    ASSERT_EQ(out.waits.size(), 4u);
+    // Only the answer's columns 24 to 26 are blanked before y is asked.
+    EXPECT_EQ(row_text(out.waits[2], 23), Y_PROMPT_ROW);
+    EXPECT_EQ(cell_on_screen(out.final_screen, 7, 2), 'X');
+}
+
+TEST_F(CommandLoopTest, RefusedYAnswersBlankOnlyTheAnswerAndKeepX) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "Enter the y-coordinate:"},
+        {"21", "Enter the y-coordinate:"},
+        // Columns 24 to 26 are blanked; the fourth character of the answer stays.
+        {"19.5", "Enter the y-coordinate:   5"},
+    };
+    for (const auto& [refused, row_after] : cases) {
+        SCOPED_TRACE(refused);
+        Outcome out = run({keys("n"), answer("9"), answer(refused), answer("4")});
+        ASSERT_EQ(out.waits.size(), 5u);
+        EXPECT_EQ(row_text(out.waits[3], 23), padded(row_after));
+        EXPECT_EQ(out.waits[3].column, 24);
+        EXPECT_EQ(cell_on_screen(out.final_screen, 9, 4), 'X');
+    }
+}
+
+TEST_F(CommandLoopTest, NewAndDeleteReachEveryCorner) {
+    const std::pair<int, int> corners[] = {{1, 1}, {75, 1}, {1, 20}, {75, 20}};
+    for (auto [x, y] : corners) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        Outcome out = run({keys("n"), answer(std::to_string(x)), answer(std::to_string(y)),
+                           keys("d"), answer(std::to_string(x)), answer(std::to_string(y))});
+        ASSERT_EQ(out.waits.size(), 7u);
+        EXPECT_EQ(cell_on_screen(out.waits[3], x, y), 'X');
+        EXPECT_EQ(cell_on_screen(out.final_screen, x, y), '.');
+    }
+}
+
+TEST_F(CommandLoopTest, DeleteOfADeadCellAfterARefusedYStillRedrawsTheWholeScreen) {
+    // A non-number gets "Redo from start", which scrolls the screen; only a full redraw
+    // puts the field back where it belongs.
+    Outcome out = run({keys("d"), answer("40"), answer("abc"), answer("25"), answer("10")});
+    ASSERT_EQ(out.waits.size(), 6u);
+    EXPECT_FALSE(same_cells(out.waits[3], out.waits[0]));
+    EXPECT_TRUE(same_cells(out.final_screen, out.waits[0]));
+    EXPECT_EQ(cell_on_screen(out.final_screen, 40, 10), '.');
+}
+
+} // namespace
