@@ -1,9 +1,7 @@
 // The command loop: each command key, the coordinate dialogue's refusals, Quit and input end.
 #include "ui/command_loop.hpp"
 
-#include "console/host.hpp"
-#include "console/key_queue.hpp"
-#include "console/screen_model.hpp"
+#include "fake_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,55 +12,17 @@
 
 namespace {
 
-// What the test host throws in place of ending the process.
-struct ProgramEnded {
-    int status;
-};
-
 using Keys = std::vector<PcKey>;
 
 constexpr std::uint8_t ENTER = 13;
 constexpr std::uint8_t SCAN_UP = 72;
 constexpr std::uint8_t SCAN_F1 = 59;
 
-Keys keys(const std::string& typed) {
-    Keys result;
-    for (char ch : typed)
-        result.push_back(ordinary_key(static_cast<std::uint8_t>(ch)));
-    return result;
-}
-
 // A typed answer and Enter.
-Keys answer(const std::string& typed) {
-    Keys result = keys(typed);
+Keys answer(const std::string& text) {
+    Keys result = typed(text);
     result.push_back(ordinary_key(ENTER));
     return result;
-}
-
-// The test host hands the program one chunk of keys each time it waits for input and
-// records the screen as it stood then; once the chunks are used up, input has ended.
-struct Script {
-    std::vector<Keys> chunks;
-    std::size_t next = 0;
-    std::vector<Screen> waits;
-    // Runs at each wait before the next chunk is queued, with the wait's number.
-    std::function<void(std::size_t)> on_wait;
-};
-
-Script* running = nullptr;
-
-bool scripted_wait(int) {
-    Script& script = *running;
-    script.waits.push_back(screen());
-    if (script.on_wait) script.on_wait(script.waits.size() - 1);
-    if (script.next == script.chunks.size()) return false;
-    for (PcKey key : script.chunks[script.next++])
-        queue_key(key);
-    return true;
-}
-
-void throwing_exit(int status) {
-    throw ProgramEnded{status};
 }
 
 struct Outcome {
@@ -71,19 +31,6 @@ struct Outcome {
     Screen final_screen;
 };
 
-std::string row_text(const Screen& s, int row) {
-    std::string text;
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        text += static_cast<char>(s.at(row, column).ch);
-    }
-    return text;
-}
-
-std::string padded(std::string text) {
-    text.resize(SCREEN_COLUMNS, ' ');
-    return text;
-}
-
 const std::string X_PROMPT_ROW = padded("Enter the x-coordinate:");
 const std::string Y_PROMPT_ROW = padded("Enter the y-coordinate:");
 const std::string COMMAND_LINE_AT_ZERO =
@@ -91,36 +38,23 @@ const std::string COMMAND_LINE_AT_ZERO =
 const std::string COMMAND_LINE_AT_ONE =
     padded("New cell   Delete cell   Clear all        Run   Quit            Tick 1 ");
 
-class CommandLoopTest : public ::testing::Test {
+class CommandLoopTest : public FakeHostTest {
   protected:
-    void SetUp() override {
-        reset_screen_model();
-        drop_pending_keys();
-        ConsoleHost host;
-        host.wait_for_input = scripted_wait;
-        host.exit_program = throwing_exit;
-        set_console_host(host);
-    }
-    void TearDown() override {
-        set_console_host(ConsoleHost{});
-        drop_pending_keys();
-        running = nullptr;
-    }
-
+    // The fake terminal hands the program one chunk of keys each time it waits for input;
+    // once the chunks are used up, input has ended. on_wait runs at each wait, before the
+    // next chunk is queued, with the wait's number.
     Outcome run(std::vector<Keys> chunks, std::function<void(std::size_t)> on_wait = {}) {
         // Keys left over from an earlier run, such as those after a Quit, must not leak in.
-        drop_pending_keys();
-        reset_screen_model();
-        Script script{std::move(chunks), 0, {}, std::move(on_wait)};
-        running = &script;
+        install_fake_host();
+        fake_terminal.arriving = std::move(chunks);
+        fake_terminal.on_sleep = std::move(on_wait);
         Outcome outcome;
         try {
             run_program();
-        } catch (const ProgramEnded& ended) {
+        } catch (const ProgramExit& ended) {
             outcome.status = ended.status;
         }
-        running = nullptr;
-        outcome.waits = std::move(script.waits);
+        outcome.waits = std::move(fake_terminal.sleeps);
         outcome.final_screen = screen();
         return outcome;
     }
@@ -180,7 +114,7 @@ TEST_F(CommandLoopTest, RunInBothCasesStepsOnceWithoutRedrawingTheScreen) {
     for (char key : {'r', 'R'}) {
         SCOPED_TRACE(key);
         // Marks outside the field show whether anything but the field and row 23 is written.
-        Outcome out = run({keys(std::string(1, key))}, [](std::size_t wait) {
+        Outcome out = run({typed(std::string(1, key))}, [](std::size_t wait) {
             if (wait != 0) return;
             mutable_screen().at(22, 40).ch = '#';
             mutable_screen().at(25, 1).ch = '#';
@@ -202,8 +136,8 @@ TEST_F(CommandLoopTest, RunInBothCasesStepsOnceWithoutRedrawingTheScreen) {
 }
 
 TEST_F(CommandLoopTest, RunAdvancesAPattern) {
-    Outcome out = run({keys("n"), answer("10"), answer("5"), keys("n"), answer("11"), answer("5"),
-                       keys("n"), answer("12"), answer("5"), keys("r")});
+    Outcome out = run({typed("n"), answer("10"), answer("5"), typed("n"), answer("11"), answer("5"),
+                       typed("n"), answer("12"), answer("5"), typed("r")});
     const Screen& after = out.waits.back();
     EXPECT_EQ(cell_on_screen(after, 11, 4), 'X');
     EXPECT_EQ(cell_on_screen(after, 11, 5), 'X');
@@ -216,7 +150,7 @@ TEST_F(CommandLoopTest, RunAdvancesAPattern) {
 TEST_F(CommandLoopTest, DeleteInBothCasesKillsTheCell) {
     for (char key : {'d', 'D'}) {
         SCOPED_TRACE(key);
-        Outcome out = run({keys("n"), answer("20"), answer("7"), keys(std::string(1, key)),
+        Outcome out = run({typed("n"), answer("20"), answer("7"), typed(std::string(1, key)),
                            answer("20"), answer("7")});
         ASSERT_EQ(out.waits.size(), 7u);
         EXPECT_EQ(cell_on_screen(out.waits[4], 20, 7), 'X');
@@ -231,8 +165,8 @@ TEST_F(CommandLoopTest, ClearAllInBothCasesRestartsAfterRuns) {
     for (char key : {'c', 'C'}) {
         SCOPED_TRACE(key);
         Outcome out =
-            run({keys("n"), answer("30"), answer("10"), keys("n"), answer("31"), answer("10"),
-                 keys("n"), answer("32"), answer("10"), keys("rrr"), keys(std::string(1, key))});
+            run({typed("n"), answer("30"), answer("10"), typed("n"), answer("31"), answer("10"),
+                 typed("n"), answer("32"), answer("10"), typed("rrr"), typed(std::string(1, key))});
         const Screen& before_clear = out.waits[out.waits.size() - 2];
         EXPECT_EQ(row_text(before_clear, 23).substr(64, 7), "Tick 3 ");
         EXPECT_EQ(cell_on_screen(before_clear, 31, 9), 'X');
@@ -244,7 +178,7 @@ TEST_F(CommandLoopTest, QuitInBothCasesEndsAtOnceLeavingTheScreen) {
     for (char key : {'q', 'Q'}) {
         SCOPED_TRACE(key);
         // The last chunk must never be handed over: the program has ended before it.
-        Outcome out = run({keys("r"), keys(std::string(1, key) + "n"), keys("r")});
+        Outcome out = run({typed("r"), typed(std::string(1, key) + "n"), typed("r")});
         EXPECT_EQ(out.status, 0);
         ASSERT_EQ(out.waits.size(), 2u);
         EXPECT_TRUE(same_cells(out.final_screen, out.waits[1]));
@@ -257,7 +191,7 @@ TEST_F(CommandLoopTest, QuitInBothCasesEndsAtOnceLeavingTheScreen) {
 TEST_F(CommandLoopTest, RefusedXAnswersAskForXAgain) {
     for (const char* refused : {"0", "76", "-3", "2.5", ""}) {
         SCOPED_TRACE(refused);
-        Outcome out = run({keys("n"), answer(refused), answer("3"), answer("4")});
+        Outcome out = run({typed("n"), answer(refused), answer("3"), answer("4")});
         ASSERT_EQ(out.waits.size(), 5u);
         // The whole row is blanked again, the refused answer with it.
         EXPECT_EQ(row_text(out.waits[2], 23), X_PROMPT_ROW);
@@ -268,7 +202,7 @@ TEST_F(CommandLoopTest, RefusedXAnswersAskForXAgain) {
 }
 
 TEST_F(CommandLoopTest, XWithAZeroFractionIsAccepted) {
-    Outcome out = run({keys("n"), answer("7.0"), answer("2")});
+    Outcome out = run({typed("n"), answer("7.0"), answer("2")});
     ASSERT_EQ(out.waits.size(), 4u);
     // Only the answer's columns 24 to 26 are blanked before y is asked.
     EXPECT_EQ(row_text(out.waits[2], 23), Y_PROMPT_ROW);
@@ -284,7 +218,7 @@ TEST_F(CommandLoopTest, RefusedYAnswersBlankOnlyTheAnswerAndKeepX) {
     };
     for (const auto& [refused, row_after] : cases) {
         SCOPED_TRACE(refused);
-        Outcome out = run({keys("n"), answer("9"), answer(refused), answer("4")});
+        Outcome out = run({typed("n"), answer("9"), answer(refused), answer("4")});
         ASSERT_EQ(out.waits.size(), 5u);
         EXPECT_EQ(row_text(out.waits[3], 23), padded(row_after));
         EXPECT_EQ(out.waits[3].column, 24);
@@ -296,8 +230,8 @@ TEST_F(CommandLoopTest, NewAndDeleteReachEveryCorner) {
     const std::pair<int, int> corners[] = {{1, 1}, {75, 1}, {1, 20}, {75, 20}};
     for (auto [x, y] : corners) {
         SCOPED_TRACE(testing::Message() << x << "," << y);
-        Outcome out = run({keys("n"), answer(std::to_string(x)), answer(std::to_string(y)),
-                           keys("d"), answer(std::to_string(x)), answer(std::to_string(y))});
+        Outcome out = run({typed("n"), answer(std::to_string(x)), answer(std::to_string(y)),
+                           typed("d"), answer(std::to_string(x)), answer(std::to_string(y))});
         ASSERT_EQ(out.waits.size(), 7u);
         EXPECT_EQ(cell_on_screen(out.waits[3], x, y), 'X');
         EXPECT_EQ(cell_on_screen(out.final_screen, x, y), '.');
@@ -307,7 +241,7 @@ TEST_F(CommandLoopTest, NewAndDeleteReachEveryCorner) {
 TEST_F(CommandLoopTest, DeleteOfADeadCellAfterARefusedYStillRedrawsTheWholeScreen) {
     // A non-number gets "Redo from start", which scrolls the screen; only a full redraw
     // puts the field back where it belongs.
-    Outcome out = run({keys("d"), answer("40"), answer("abc"), answer("25"), answer("10")});
+    Outcome out = run({typed("d"), answer("40"), answer("abc"), answer("25"), answer("10")});
     ASSERT_EQ(out.waits.size(), 6u);
     EXPECT_FALSE(same_cells(out.waits[3], out.waits[0]));
     EXPECT_TRUE(same_cells(out.final_screen, out.waits[0]));

@@ -1,93 +1,18 @@
 // Key polling, waiting for a key, and prompted number input with its bad-answer screens.
-#include "console/host.hpp"
-#include "console/key_queue.hpp"
 #include "console/keyboard.hpp"
-#include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
+#include "fake_host.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramExit {
-    int status;
-};
-
-// Keys that the terminal has read but not yet handed over, taken by read_pending_input.
-std::vector<PcKey> unread;
-// Keys that arrive one batch per sleep; when none are left, input has ended.
-std::vector<std::vector<PcKey>> arriving;
-int reads = 0;
-int waits = 0;
-// The screen as it was at the first sleep.
-std::optional<Screen> first_sleep;
-
-void fake_read() {
-    ++reads;
-    for (PcKey key : unread)
-        queue_key(key);
-    unread.clear();
-}
-bool fake_wait(int) {
-    ++waits;
-    if (!first_sleep) first_sleep = screen();
-    if (arriving.empty()) return false;
-    for (PcKey key : arriving.front())
-        queue_key(key);
-    arriving.erase(arriving.begin());
-    return true;
-}
-[[noreturn]] void fake_exit(int status) {
-    throw ProgramExit{status};
-}
-
-std::vector<PcKey> typed(const std::string& text) {
-    std::vector<PcKey> keys;
-    for (char ch : text)
-        keys.push_back(ordinary_key(static_cast<std::uint8_t>(ch)));
-    return keys;
-}
-
-void queue_keys(const std::vector<PcKey>& keys) {
-    for (PcKey key : keys)
-        queue_key(key);
-}
-
-std::string row_text(const Screen& s, int row) {
-    std::string text;
-    for (int c = 1; c <= SCREEN_COLUMNS; ++c)
-        text.push_back(static_cast<char>(s.at(row, c).ch));
-    return text;
-}
-
-std::string padded(const std::string& text) {
-    return text + std::string(SCREEN_COLUMNS - text.size(), ' ');
-}
-
 const std::string X_PROMPT = "Enter the x-coordinate:";
 
-class KeyboardTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        reset_screen_model();
-        drop_pending_keys();
-        unread.clear();
-        arriving.clear();
-        reads = 0;
-        waits = 0;
-        first_sleep.reset();
-        set_console_host(ConsoleHost{fake_read, fake_wait, nullptr, fake_exit, nullptr});
-    }
-    void TearDown() override {
-        set_console_host(ConsoleHost{});
-        drop_pending_keys();
-    }
-};
+class KeyboardTest : public FakeHostTest {};
 
 struct PollCase {
     PcKey key;
@@ -113,20 +38,20 @@ TEST_F(KeyboardTest, PollKeyGivesOrdinaryKeysAsTheirCharacterAndExtendedAsZeroAn
         queue_key(c.key);
         EXPECT_EQ(poll_key(), c.expected);
         EXPECT_FALSE(key_pending());
-        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(fake_terminal.reads, 0);
     }
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(fake_terminal.sleeps.size(), 0u);
 }
 
 TEST_F(KeyboardTest, PollKeyReadsPendingInputOnceWhenNothingIsQueuedAndNeverWaits) {
     EXPECT_EQ(poll_key(), "");
-    EXPECT_EQ(reads, 1);
-    unread = typed("rq");
+    EXPECT_EQ(fake_terminal.reads, 1);
+    fake_terminal.unread = typed("rq");
     EXPECT_EQ(poll_key(), "r");
-    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(fake_terminal.reads, 2);
     EXPECT_EQ(poll_key(), "q");
-    EXPECT_EQ(reads, 2);
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(fake_terminal.reads, 2);
+    EXPECT_EQ(fake_terminal.sleeps.size(), 0u);
 }
 
 TEST_F(KeyboardTest, PollKeyDiscardsCtrlBreak) {
@@ -141,15 +66,15 @@ TEST_F(KeyboardTest, PollKeyDiscardsCtrlBreak) {
 TEST_F(KeyboardTest, WaitForKeyReturnsAtOnceWhenAKeyIsQueued) {
     queue_key(ordinary_key('r'));
     wait_for_key();
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(fake_terminal.sleeps.size(), 0u);
     EXPECT_EQ(poll_key(), "r");
 }
 
 TEST_F(KeyboardTest, WaitForKeySleepsUntilAKeyArrives) {
     // The first wake-up brings nothing, as after a resize.
-    arriving = {{}, typed("d")};
+    fake_terminal.arriving = {{}, typed("d")};
     wait_for_key();
-    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(fake_terminal.sleeps.size(), 2u);
     EXPECT_EQ(poll_key(), "d");
 }
 
@@ -165,11 +90,11 @@ TEST_F(KeyboardTest, WaitForKeyEndsTheProgramWhenInputHasEnded) {
 TEST_F(KeyboardTest, InputNumberWritesThePromptAloneAndReadsTheAnswerAfterIt) {
     move_cursor(23, 1);
     queue_keys(typed("1 2"));
-    arriving = {typed("\r")};
+    fake_terminal.arriving = {typed("\r")};
     EXPECT_EQ(input_number(X_PROMPT), 12.0f);
-    ASSERT_TRUE(first_sleep);
-    EXPECT_EQ(first_sleep->row, 23);
-    EXPECT_EQ(first_sleep->column, 27);
+    ASSERT_FALSE(fake_terminal.sleeps.empty());
+    EXPECT_EQ(fake_terminal.sleeps.front().row, 23);
+    EXPECT_EQ(fake_terminal.sleeps.front().column, 27);
     EXPECT_EQ(row_text(screen(), 23), padded(X_PROMPT + "1 2"));
     // The answer's line is ended.
     EXPECT_EQ(screen().row, 24);
@@ -206,10 +131,10 @@ TEST_F(KeyboardTest, BadAnswerGetsRedoFromStartAndThePromptAgain) {
         write_text("bottom");
         move_cursor(23, 1);
         queue_keys(typed(c.answer + "\r"));
-        arriving = {typed("7\r")};
+        fake_terminal.arriving = {typed("7\r")};
         EXPECT_EQ(input_number(X_PROMPT), 7.0f);
-        ASSERT_TRUE(first_sleep);
-        const Screen& s = *first_sleep;
+        ASSERT_FALSE(fake_terminal.sleeps.empty());
+        const Screen& s = fake_terminal.sleeps.front();
         const int answer_row = 23 - c.lifted;
         EXPECT_EQ(row_text(s, 4 - c.lifted), padded("marker"));
         EXPECT_EQ(row_text(s, answer_row), padded(X_PROMPT + c.answer));

@@ -1,22 +1,15 @@
 // The line editor on the screen model: editing keys, echo, wrapping, the limit and Break.
-#include "console/host.hpp"
-#include "console/key_queue.hpp"
 #include "console/line_editor.hpp"
-#include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
+#include "fake_host.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct ProgramExit {
-    int status;
-};
 
 // The cursor as the terminal would have shown it while the editor slept.
 struct CursorSeen {
@@ -27,32 +20,12 @@ struct CursorSeen {
     bool operator==(const CursorSeen&) const = default;
 };
 
-// Keys that arrive one batch per sleep; when none are left, input has ended.
-std::vector<std::vector<PcKey>> arriving;
-std::vector<CursorSeen> seen;
-bool interactive = false;
-// Keys the terminal has read but not yet handed over.
-std::vector<PcKey> unread;
-
-void fake_read() {
-    for (PcKey key : unread)
-        queue_key(key);
-    unread.clear();
-}
-bool fake_wait(int) {
-    const Screen& s = screen();
-    seen.push_back({s.cursor_visible, s.cursor_shape, s.row, s.column});
-    if (arriving.empty()) return false;
-    for (PcKey key : arriving.front())
-        queue_key(key);
-    arriving.erase(arriving.begin());
-    return true;
-}
-[[noreturn]] void fake_exit(int status) {
-    throw ProgramExit{status};
-}
-bool fake_interactive() {
-    return interactive;
+// Where the cursor was shown at each sleep.
+std::vector<CursorSeen> cursors_seen() {
+    std::vector<CursorSeen> seen;
+    for (const Screen& s : fake_terminal.sleeps)
+        seen.push_back({s.cursor_visible, s.cursor_shape, s.row, s.column});
+    return seen;
 }
 
 constexpr PcKey LEFT = extended_key(75);
@@ -88,10 +61,7 @@ constexpr PcKey CTRL_U = ordinary_key(21);
 // A key, or a text typed key by key.
 struct Step {
     Step(PcKey key) : keys{key} {}
-    Step(const char* text) {
-        for (const char* p = text; *p != '\0'; ++p)
-            keys.push_back(ordinary_key(static_cast<std::uint8_t>(*p)));
-    }
+    Step(const char* text) : keys{typed(text)} {}
     std::vector<PcKey> keys;
 };
 
@@ -102,11 +72,6 @@ std::vector<PcKey> seq(std::initializer_list<Step> steps) {
     return keys;
 }
 
-void queue_keys(const std::vector<PcKey>& keys) {
-    for (PcKey key : keys)
-        queue_key(key);
-}
-
 // A text whose every position shows where it belongs.
 std::string pattern(std::size_t length) {
     std::string text;
@@ -115,33 +80,12 @@ std::string pattern(std::size_t length) {
     return text;
 }
 
-std::string row_text(int row, int from = 1, int to = SCREEN_COLUMNS) {
-    std::string text;
-    for (int c = from; c <= to; ++c)
-        text.push_back(static_cast<char>(screen().at(row, c).ch));
-    return text;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text + std::string(width - text.size(), ' ');
-}
-
-class LineEditorTest : public ::testing::Test {
+class LineEditorTest : public FakeHostTest {
   protected:
     void SetUp() override {
-        reset_screen_model();
-        drop_pending_keys();
-        arriving.clear();
-        seen.clear();
-        interactive = false;
-        unread.clear();
-        set_console_host(ConsoleHost{fake_read, fake_wait, nullptr, fake_exit, fake_interactive});
+        FakeHostTest::SetUp();
         // Where the program's 23-character prompts leave the cursor.
         move_cursor(23, 24);
-    }
-    void TearDown() override {
-        set_console_host(ConsoleHost{});
-        drop_pending_keys();
     }
 };
 
@@ -216,11 +160,11 @@ TEST_F(LineEditorTest, KeysEditTheLine) {
         SCOPED_TRACE(c.name);
         SetUp();
         queue_keys(c.keys);
-        arriving = {{ENTER}};
+        fake_terminal.arriving = {{ENTER}};
         EXPECT_EQ(edit_line(), c.text);
         // One sleep only: typed-ahead keys are taken without showing anything.
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0], (CursorSeen{true, c.shape, 23, c.column}));
+        ASSERT_EQ(cursors_seen().size(), 1u);
+        EXPECT_EQ(cursors_seen()[0], (CursorSeen{true, c.shape, 23, c.column}));
         EXPECT_EQ(row_text(23), std::string(23, ' ') + padded(c.text, 57));
         EXPECT_EQ(screen().pending_bells, c.bells);
         EXPECT_FALSE(screen().cursor_visible);
@@ -234,16 +178,16 @@ TEST_F(LineEditorTest, EnterAndCtrlJTakeTheWholeLineFromAnyPosition) {
         SetUp();
         queue_keys(seq({"123", HOME, take}));
         EXPECT_EQ(edit_line(), "123");
-        EXPECT_TRUE(seen.empty());
+        EXPECT_TRUE(cursors_seen().empty());
         EXPECT_EQ(screen().row, 23);
         EXPECT_EQ(screen().column, 27);
     }
 }
 
 TEST_F(LineEditorTest, KeysAlreadyReadByTheTerminalAreTakenWithoutShowingTheScreen) {
-    unread = seq({"12", ENTER});
+    fake_terminal.unread = seq({"12", ENTER});
     EXPECT_EQ(edit_line(), "12");
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(cursors_seen().empty());
 }
 
 TEST_F(LineEditorTest, KeepsAtMost255CharactersAndBeepsForMore) {
@@ -275,7 +219,7 @@ TEST_F(LineEditorTest, WrapsAndScrollsTheTextAreaCarryingTheStartUp) {
     move_cursor(23, 24);
     const std::string text = pattern(150);
     queue_keys(seq({text.c_str()}));
-    arriving = {{HOME}, {ENTER}};
+    fake_terminal.arriving = {{HOME}, {ENTER}};
     EXPECT_EQ(edit_line(), text);
     // 57 characters fill row 23, 80 the next row, 13 the one after: one scroll.
     EXPECT_EQ(row_text(1), padded("second", 80));
@@ -283,29 +227,29 @@ TEST_F(LineEditorTest, WrapsAndScrollsTheTextAreaCarryingTheStartUp) {
     EXPECT_EQ(row_text(23), text.substr(57, 80));
     EXPECT_EQ(row_text(24), padded(text.substr(137), 80));
     EXPECT_EQ(row_text(25), padded("bottom", 80));
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], (CursorSeen{true, CursorShape::underline, 24, 14}));
-    EXPECT_EQ(seen[1], (CursorSeen{true, CursorShape::underline, 22, 24}));
+    ASSERT_EQ(cursors_seen().size(), 2u);
+    EXPECT_EQ(cursors_seen()[0], (CursorSeen{true, CursorShape::underline, 24, 14}));
+    EXPECT_EQ(cursors_seen()[1], (CursorSeen{true, CursorShape::underline, 22, 24}));
     EXPECT_EQ(screen().row, 24);
     EXPECT_EQ(screen().column, 14);
 }
 
 TEST_F(LineEditorTest, DeletionBlanksCellsOnEveryRowItHeld) {
     queue_keys(seq({pattern(100).c_str(), ESC}));
-    arriving = {{ENTER}};
+    fake_terminal.arriving = {{ENTER}};
     EXPECT_EQ(edit_line(), "");
     EXPECT_EQ(row_text(23), std::string(80, ' '));
     EXPECT_EQ(row_text(24), std::string(80, ' '));
-    EXPECT_EQ(seen.at(0), (CursorSeen{true, CursorShape::underline, 23, 24}));
+    EXPECT_EQ(cursors_seen().at(0), (CursorSeen{true, CursorShape::underline, 23, 24}));
 }
 
 // A position just after a full row is shown at column 1 below; the text stays past the end of
 // its row, so the caller's line end moves down one row, not two.
 TEST_F(LineEditorTest, PositionAfterAFullRowShowsOnTheNextRow) {
     queue_keys(seq({pattern(58).c_str(), BACKSPACE}));
-    arriving = {{ENTER}};
+    fake_terminal.arriving = {{ENTER}};
     EXPECT_EQ(edit_line(), pattern(57));
-    EXPECT_EQ(seen.at(0), (CursorSeen{true, CursorShape::underline, 24, 1}));
+    EXPECT_EQ(cursors_seen().at(0), (CursorSeen{true, CursorShape::underline, 24, 1}));
     EXPECT_EQ(row_text(24), std::string(80, ' '));
     EXPECT_EQ(screen().row, 23);
     EXPECT_EQ(screen().column, PAST_END_COLUMN);
@@ -318,9 +262,9 @@ TEST_F(LineEditorTest, FullBottomRowScrollsOnceToShowTheCursor) {
     move_cursor(24, 1);
     const std::string text = pattern(80);
     queue_keys(seq({text.c_str()}));
-    arriving = {{ENTER}};
+    fake_terminal.arriving = {{ENTER}};
     EXPECT_EQ(edit_line(), text);
-    EXPECT_EQ(seen.at(0), (CursorSeen{true, CursorShape::underline, 24, 1}));
+    EXPECT_EQ(cursors_seen().at(0), (CursorSeen{true, CursorShape::underline, 24, 1}));
     EXPECT_EQ(row_text(23), text);
     end_line();
     EXPECT_EQ(row_text(23), text);
@@ -331,9 +275,9 @@ TEST_F(LineEditorTest, FullBottomRowScrollsOnceToShowTheCursor) {
 TEST_F(LineEditorTest, PromptThatFilledItsRowStartsTheAnswerBelow) {
     move_cursor(22, 80);
     put_char('P');
-    arriving = {{ENTER}};
+    fake_terminal.arriving = {{ENTER}};
     EXPECT_EQ(edit_line(), "");
-    EXPECT_EQ(seen.at(0), (CursorSeen{true, CursorShape::underline, 23, 1}));
+    EXPECT_EQ(cursors_seen().at(0), (CursorSeen{true, CursorShape::underline, 23, 1}));
     EXPECT_EQ(screen().row, 22);
     EXPECT_EQ(screen().column, PAST_END_COLUMN);
 
@@ -355,7 +299,7 @@ TEST_F(LineEditorTest, EndOfInputEndsTheProgramAfterShowingTheCursor) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 0);
     }
-    EXPECT_EQ(seen, (std::vector<CursorSeen>{{true, CursorShape::half_block, 23, 25}}));
+    EXPECT_EQ(cursors_seen(), (std::vector<CursorSeen>{{true, CursorShape::half_block, 23, 25}}));
     EXPECT_FALSE(screen().cursor_visible);
 }
 
@@ -376,7 +320,7 @@ TEST_F(LineEditorTest, BreakWritesBreakAfterTheTextAndMakesTheFatalStop) {
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        interactive = c.interactive;
+        fake_terminal.interactive = c.interactive;
         queue_keys(seq({"123", HOME, c.key, "45", ENTER}));
         try {
             edit_line();

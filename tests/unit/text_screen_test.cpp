@@ -1,35 +1,16 @@
 // The text screen services on the screen model: fit rule, wrap, line ends, scrolling.
-#include "console/host.hpp"
-#include "console/key_queue.hpp"
-#include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
+#include "fake_host.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
 
-struct ProgramExit {
-    int status;
-};
-
-std::string row_text(int row, int from = 1, int to = SCREEN_COLUMNS) {
-    std::string text;
-    for (int c = from; c <= to; ++c)
-        text.push_back(static_cast<char>(screen().at(row, c).ch));
-    return text;
-}
-
-class TextScreen : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        reset_screen_model();
-        drop_pending_keys();
-        set_console_host(ConsoleHost{});
-    }
-    void TearDown() override { set_console_host(ConsoleHost{}); }
-};
+// The fake host stands in so that a stop throws instead of ending the test run.
+class TextScreen : public FakeHostTest {};
 
 TEST_F(TextScreen, ClearScreenBlanksInCurrentColoursAndHomesCursor) {
     write_text("junk");
@@ -60,6 +41,9 @@ struct FitCase {
     std::size_t length;
     int expected_row;
     int expected_column;
+    friend void PrintTo(const FitCase& c, std::ostream* os) {
+        *os << c.length << " characters from column " << c.column;
+    }
 };
 
 class FitRule : public TextScreen, public ::testing::WithParamInterface<FitCase> {};
@@ -156,7 +140,8 @@ TEST_F(TextScreen, LineEndOnRow25ScrollsAndGoesToRow24) {
 
 TEST_F(TextScreen, WrapPastRow24ScrollsTheTextArea) {
     move_cursor(24, 79);
-    for (char ch : std::string("abc")) put_char(static_cast<std::uint8_t>(ch));
+    for (char ch : std::string("abc"))
+        put_char(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(row_text(23, 79, 80), "ab");
     EXPECT_EQ(screen().at(24, 1).ch, 'c');
     EXPECT_EQ(screen().row, 24);
@@ -166,14 +151,12 @@ struct BadCall {
     const char* name;
     void (*call)();
     const char* message;
+    friend void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 };
 
 class IllegalCall : public TextScreen, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(IllegalCall, ReportsAndStopsWithStatusZero) {
-    ConsoleHost host;
-    host.exit_program = [](int status) { throw ProgramExit{status}; };
-    set_console_host(host);
     move_cursor(10, 30);
     write_text("x");
     try {
