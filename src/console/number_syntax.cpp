@@ -104,10 +104,15 @@ Number convert_decimal(bool negative, const std::string& whole, const std::strin
     std::size_t first_significant = digits.find_first_not_of('0');
     if (first_significant == std::string::npos) return number; // no digits, or only zeros
 
-    std::string clean = negative ? "-" : "";
-    clean += whole.empty() ? "0" : whole;
-    if (!fraction.empty()) clean += "." + fraction;
-    clean += "e" + std::to_string(exponent);
+    std::string clean;
+    if (negative) clean.push_back('-');
+    clean.append(whole.empty() ? std::string("0") : whole);
+    if (!fraction.empty()) {
+        clean.push_back('.');
+        clean.append(fraction);
+    }
+    clean.push_back('e');
+    clean.append(std::to_string(exponent));
     auto result = std::from_chars(clean.data(), clean.data() + clean.size(), number.value);
     if (result.ec == std::errc::result_out_of_range) {
         // The value is 0.ddd x 10^magnitude: from 1 up it is too large, below it too small.
