@@ -1,0 +1,167 @@
+// The real program in a pseudo-terminal: bytes the terminal receives, response times, the
+// rate of typed-ahead Runs, and processor time spent idle.
+#include "pty_process.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+// Output is taken as finished once nothing more has come for this long; the time counted
+// ends with the last byte, so the wait itself never counts.
+constexpr std::chrono::milliseconds QUIET = 50ms;
+constexpr std::chrono::milliseconds LIMIT = 10s;
+constexpr int BURST_RUNS = 10000;
+constexpr auto IDLE_TIME = 3s;
+
+struct Response {
+    std::size_t bytes = 0;
+    clock_type::time_point last_byte{};
+    std::string text;
+};
+
+// Everything the program writes until it falls quiet.
+Response read_until_quiet(PtyProcess& program) {
+    Response response;
+    response.last_byte = clock_type::now();
+    const auto deadline = response.last_byte + LIMIT;
+    while (clock_type::now() < deadline) {
+        std::string chunk = program.read(QUIET);
+        if (chunk.empty()) break;
+        response.last_byte = clock_type::now();
+        response.bytes += chunk.size();
+        response.text += chunk;
+    }
+    return response;
+}
+
+PtyProcess start_program() {
+    return PtyProcess(PtyOptions{TEXTLIFE_BINARY, {}, 25, 80, false});
+}
+
+double seconds(clock_type::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Sends keys and returns what they brought, timed from the send to the last byte.
+Response respond(PtyProcess& program, std::string_view keys, clock_type::time_point& sent) {
+    sent = clock_type::now();
+    program.write(keys);
+    return read_until_quiet(program);
+}
+
+// Starting the program and drawing its first screen.
+void BM_StartupFrame(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto started = clock_type::now();
+        PtyProcess program = start_program();
+        const Response frame = read_until_quiet(program);
+        state.SetIterationTime(seconds(frame.last_byte - started));
+        bytes = frame.bytes;
+        program.write("q");
+        program.wait_exit(LIMIT);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StartupFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One Run of a blinker: the cells it redraws and the counter.
+void BM_RunBlinker(benchmark::State& state) {
+    PtyProcess program = start_program();
+    read_until_quiet(program);
+    clock_type::time_point sent;
+    respond(program, "n10\r5\rn11\r5\rn12\r5\r", sent);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Response frame = respond(program, "r", sent);
+        state.SetIterationTime(seconds(frame.last_byte - sent));
+        bytes += frame.bytes;
+    }
+    state.counters["bytes_per_run"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RunBlinker)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// A whole New cell dialogue: the key, the x answer, the y answer and the redraw after it.
+void BM_NewCellDialogue(benchmark::State& state) {
+    PtyProcess program = start_program();
+    read_until_quiet(program);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        // Only the program's own work counts, not the waits for quiet between the steps.
+        double busy = 0;
+        for (std::string_view keys : {"n", "40\r", "10\r"}) {
+            clock_type::time_point sent;
+            const Response step = respond(program, keys, sent);
+            busy += seconds(step.last_byte - sent);
+            bytes += step.bytes;
+        }
+        state.SetIterationTime(busy);
+    }
+    state.counters["bytes_per_dialogue"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_NewCellDialogue)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Ten thousand Run keys typed ahead in one burst, until the counter has caught up.
+void BM_TypedAheadRuns(benchmark::State& state) {
+    for (auto _ : state) {
+        PtyProcess program = start_program();
+        read_until_quiet(program);
+        const std::string burst(BURST_RUNS, 'r');
+        const auto sent = clock_type::now();
+        if (!program.write(burst, LIMIT)) {
+            state.SkipWithError("the program did not take the burst");
+            return;
+        }
+        // Once the program is quiet, a resize makes it repaint the whole screen, the
+        // counter with it; until the repaint shows the last Run, the program is not done.
+        const std::string done = " " + std::to_string(BURST_RUNS) + " ";
+        clock_type::time_point last_byte = clock_type::now();
+        bool caught_up = false;
+        for (int rows = 26; !caught_up && clock_type::now() - sent < LIMIT;
+             rows = rows == 26 ? 25 : 26) {
+            const Response output = read_until_quiet(program);
+            if (output.bytes > 0) last_byte = output.last_byte;
+            program.resize(rows, 80);
+            const Response repaint = read_until_quiet(program);
+            caught_up = repaint.text.find(done) != std::string::npos;
+        }
+        if (!caught_up) {
+            state.SkipWithError("the counter never showed the last Run");
+            return;
+        }
+        state.SetIterationTime(seconds(last_byte - sent));
+        state.counters["runs_per_second"] = BURST_RUNS / seconds(last_byte - sent);
+    }
+}
+BENCHMARK(BM_TypedAheadRuns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Processor time while the program waits for a command with nothing to do.
+void BM_IdleAtCommandWait(benchmark::State& state) {
+    for (auto _ : state) {
+        PtyProcess program = start_program();
+        read_until_quiet(program);
+        const long long before = program.cpu_time_us();
+        std::this_thread::sleep_for(IDLE_TIME);
+        const long long after = program.cpu_time_us();
+        if (before < 0 || after < 0) {
+            state.SkipWithError("no processor time for the program in /proc");
+            return;
+        }
+        state.SetIterationTime(seconds(IDLE_TIME));
+        state.counters["idle_cpu_us"] = static_cast<double>(after - before);
+        state.counters["idle_cpu_percent"] =
+            100.0 * static_cast<double>(after - before) / 1e6 / seconds(IDLE_TIME);
+    }
+}
+BENCHMARK(BM_IdleAtCommandWait)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,82 @@
+// The first screen, in terminals of the screen's size and larger, and Quit.
+#include "game_fixture.hpp"
+
+#include <map>
+#include <utility>
+
+namespace {
+
+struct TerminalSize {
+    int rows;
+    int columns;
+};
+
+class StartupScreen : public GameTest, public ::testing::WithParamInterface<TerminalSize> {
+  protected:
+    void SetUp() override { start(textlife_options(GetParam().rows, GetParam().columns)); }
+};
+
+// The colour every cell of the start-up screen must have: the command letters red, the
+// counter's three cells cyan, everything else light grey; every background black.
+int expected_foreground(int row, int column) {
+    static const std::map<std::pair<int, int>, int> special = {
+        {{23, 1}, 4},  {{23, 12}, 4}, {{23, 26}, 4}, {{23, 43}, 4},
+        {{23, 49}, 4}, {{23, 69}, 3}, {{23, 70}, 3}, {{23, 71}, 3},
+    };
+    auto found = special.find({row, column});
+    return found == special.end() ? 7 : found->second;
+}
+
+TEST_P(StartupScreen, ShowsTheEmptyFieldLabelsAndCommandLineAtTheTopLeft) {
+    ASSERT_TRUE(term().settle());
+    EXPECT_TRUE(screen_is(expected_screen({}, 0)));
+
+    int wrong_colours = 0;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const int fg = term().foreground(row, column);
+            const int bg = term().background(row, column);
+            if (fg == expected_foreground(row, column) && bg == 0) continue;
+            if (++wrong_colours <= 5) {
+                ADD_FAILURE() << "row " << row << ", column " << column << " has colour " << fg
+                              << " on " << bg << ", expected " << expected_foreground(row, column)
+                              << " on 0";
+            }
+        }
+    }
+    EXPECT_EQ(wrong_colours, 0);
+    EXPECT_FALSE(term().cursor_visible());
+
+    // Whatever the terminal has beyond the 80x25 screen stays blank.
+    for (int row = 1; row <= GetParam().rows; ++row) {
+        const std::string beyond = row <= SCREEN_ROWS
+                                       ? term().full_row_text(row).substr(SCREEN_COLUMNS)
+                                       : term().full_row_text(row);
+        EXPECT_EQ(beyond.find_first_not_of(' '), std::string::npos) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StartupScreen,
+                         ::testing::Values(TerminalSize{25, 80}, TerminalSize{30, 100}),
+                         [](const auto& size) {
+                             return std::to_string(size.param.columns) + "x" +
+                                    std::to_string(size.param.rows);
+                         });
+
+class Quit : public GameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Quit, EndsWithStatusZeroLeavingTheScreenAndTheTerminalAsFound) {
+    ASSERT_TRUE(place({{75, 20}}));
+    // The program changed the modes while it runs, so their return below means something.
+    ASSERT_NE(
+        termios_differences(term().process().initial_modes(), term().process().current_modes()),
+        "");
+    send(GetParam());
+    ASSERT_TRUE(ended_cleanly());
+    // Nothing is cleared on the way out.
+    EXPECT_TRUE(screen_is(expected_screen({{75, 20}}, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCases, Quit, ::testing::Values("q", "Q"));
+
+} // namespace
