@@ -1,5 +1,5 @@
-// The real program in a pseudo-terminal: bytes the terminal receives, response times, the
-// rate of typed-ahead Runs, and processor time spent idle.
+// The real program in a pseudo-terminal: bytes the terminal receives, response times and
+// processor time spent idle.
 #include "pty_process.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,6 @@ using clock_type = std::chrono::steady_clock;
 // ends with the last byte, so the wait itself never counts.
 constexpr std::chrono::milliseconds QUIET = 50ms;
 constexpr std::chrono::milliseconds LIMIT = 10s;
-constexpr int BURST_RUNS = 10000;
 constexpr auto IDLE_TIME = 3s;
 
 struct Response {
@@ -110,39 +109,6 @@ void BM_NewCellDialogue(benchmark::State& state) {
 }
 BENCHMARK(BM_NewCellDialogue)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Ten thousand Run keys typed ahead in one burst, until the counter has caught up.
-void BM_TypedAheadRuns(benchmark::State& state) {
-    for (auto _ : state) {
-        PtyProcess program = start_program();
-        read_until_quiet(program);
-        const std::string burst(BURST_RUNS, 'r');
-        const auto sent = clock_type::now();
-        if (!program.write(burst, LIMIT)) {
-            state.SkipWithError("the program did not take the burst");
-            return;
-        }
-        // Once the program is quiet, a resize makes it repaint the whole screen, the
-        // counter with it; until the repaint shows the last Run, the program is not done.
-        const std::string done = " " + std::to_string(BURST_RUNS) + " ";
-        clock_type::time_point last_byte = clock_type::now();
-        bool caught_up = false;
-        for (int rows = 26; !caught_up && clock_type::now() - sent < LIMIT;
-             rows = rows == 26 ? 25 : 26) {
-            const Response output = read_until_quiet(program);
-            if (output.bytes > 0) last_byte = output.last_byte;
-            program.resize(rows, 80);
-            const Response repaint = read_until_quiet(program);
-            caught_up = repaint.text.find(done) != std::string::npos;
-        }
-        if (!caught_up) {
-            state.SkipWithError("the counter never showed the last Run");
-            return;
-        }
-        state.SetIterationTime(seconds(last_byte - sent));
-        state.counters["runs_per_second"] = BURST_RUNS / seconds(last_byte - sent);
-    }
-}
-BENCHMARK(BM_TypedAheadRuns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Processor time while the program waits for a command with nothing to do.
 void BM_IdleAtCommandWait(benchmark::State& state) {
