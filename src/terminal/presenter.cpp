@@ -62,7 +62,12 @@ void append_step(std::string& out, int count, char final_byte) {
     out += final_byte;
 }
 
-void append_cursor_shape(std::string& out, CursorShape shape) {
+void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect) {
+    if (dialect == CursorDialect::linux_console) {
+        // CSI ? Ps c: the Linux console's cursor size, 2 underline, 4 lower half
+        out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";
+        return;
+    }
     // CSI Ps SP q: DECSCUSR, 4 steady underline, 2 steady block
     out += shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
 }
@@ -296,7 +301,7 @@ void Presenter::place_cursor(std::string& out, const Screen& screen) {
     int column = std::clamp(screen.column, 1, SCREEN_COLUMNS);
     move_to(out, screen, row, column);
     if (cursor_shape_ != screen.cursor_shape) {
-        append_cursor_shape(out, screen.cursor_shape);
+        append_cursor_shape(out, screen.cursor_shape, cursor_dialect_);
         cursor_shape_ = screen.cursor_shape;
     }
     if (cursor_shown_ != true) {

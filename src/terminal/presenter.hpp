@@ -15,8 +15,17 @@ struct TerminalSize {
     bool operator==(const TerminalSize&) const = default;
 };
 
+// How the terminal is told the cursor's shape.
+enum class CursorDialect {
+    // DECSCUSR, understood by the xterm family, tmux, screen and rxvt-unicode.
+    decscusr,
+    // The Linux console ignores DECSCUSR and would print its final "q"; it has its own.
+    linux_console,
+};
+
 class Presenter {
   public:
+    void set_cursor_dialect(CursorDialect dialect) { cursor_dialect_ = dialect; }
     // The bytes that turn what the terminal shows into the screen (cells, colours,
     // cursor visibility, position and shape, bells). Updates the shadow to match.
     // Returns "" when nothing changed. A terminal smaller than the screen gets a
@@ -54,4 +63,5 @@ class Presenter {
     // The size the last frame was made for, and whether it shows the too-small notice.
     std::optional<TerminalSize> last_size_;
     bool notice_shown_ = false;
+    CursorDialect cursor_dialect_ = CursorDialect::decscusr;
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -24,6 +25,15 @@ constexpr char RESTORE[] = "\x1b[0m"    // SGR 0: default colours
                            "\x1b[0 q"   // DECSCUSR 0: the terminal's own cursor shape
                            "\x1b[?25h"  // DECTCEM on: cursor shown
                            "\x1b[25;1H"; // CUP: start of row 25, below the screen
+// The same for the Linux console, whose cursor shape has a sequence of its own.
+constexpr char RESTORE_LINUX[] = "\x1b[0m"     // SGR 0: default colours
+                                 "\x1b[?7h"    // DECAWM on
+                                 "\x1b[?0c"    // the console's default cursor size
+                                 "\x1b[?25h"   // DECTCEM on: cursor shown
+                                 "\x1b[25;1H"; // CUP: start of row 25, below the screen
+
+const char* restore = RESTORE;
+std::size_t restore_length = sizeof RESTORE - 1;
 
 termios saved_modes{};
 bool have_saved_modes = false;
@@ -67,7 +77,7 @@ void on_continue(int) {
 // is raised again with its default action so a core dump still happens.
 void on_crash(int sig) {
     if (output_touched) {
-        [[maybe_unused]] ssize_t ignored = write(OUTPUT_FD, RESTORE, sizeof RESTORE - 1);
+        [[maybe_unused]] ssize_t ignored = write(OUTPUT_FD, restore, restore_length);
     }
     if (have_saved_modes) tcsetattr(INPUT_FD, TCSAFLUSH, &saved_modes);
     signal(sig, SIG_DFL);
@@ -104,8 +114,8 @@ void leave_raw_mode() {
 
 void write_restore() {
     if (!output_touched) return;
-    const char* p = RESTORE;
-    std::size_t left = sizeof RESTORE - 1;
+    const char* p = restore;
+    std::size_t left = restore_length;
     while (left > 0) {
         ssize_t n = write(OUTPUT_FD, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -119,6 +129,10 @@ void write_restore() {
 } // namespace
 
 void start_session() {
+    if (is_linux_console()) {
+        restore = RESTORE_LINUX;
+        restore_length = sizeof RESTORE_LINUX - 1;
+    }
     if (pipe(wake_pipe) == 0) {
         for (int fd : wake_pipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -186,6 +200,11 @@ void suspend_session() {
     install(SIGTSTP, on_suspend, SA_RESTART);
     continue_flag = 0;
     resume_session();
+}
+
+bool is_linux_console() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }
 
 bool input_is_terminal() { return isatty(INPUT_FD) != 0; }

@@ -28,5 +28,7 @@ SessionEvent take_session_event(int& signal_number);
 // the program is continued, in raw mode again.
 void suspend_session();
 
+// TERM names the Linux console, which wants its own cursor-shape sequence.
+bool is_linux_console();
 bool input_is_terminal();
 bool output_is_terminal();

@@ -212,6 +212,7 @@ void start_terminal() {
     start_session();
     terminal_size = measure_terminal();
     presenter.invalidate();
+    if (is_linux_console()) presenter.set_cursor_dialect(CursorDialect::linux_console);
     ConsoleHost host;
     host.read_pending_input = read_pending_input;
     host.wait_for_input = wait_for_input;

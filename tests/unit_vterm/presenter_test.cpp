@@ -362,6 +362,19 @@ TEST_F(PresenterReplay, CursorShapeIsSentOnlyWhenItChanges) {
     EXPECT_EQ(terminal.cursor_shape(), TerminalCursorShape::block);
 }
 
+// The Linux console prints the final "q" of DECSCUSR; it gets its own cursor-size sequence.
+TEST_F(PresenterReplay, LinuxConsoleCursorShapeNeverUsesDecscusr) {
+    presenter.set_cursor_dialect(CursorDialect::linux_console);
+    mutable_screen().cursor_visible = true;
+    std::string underline = show();
+    mutable_screen().cursor_shape = CursorShape::half_block;
+    std::string half_block = show();
+    EXPECT_EQ(count_of(underline + half_block, " q"), 0);
+    EXPECT_EQ(count_of(underline, "\x1b[?2c"), 1);
+    EXPECT_EQ(count_of(half_block, "\x1b[?4c"), 1);
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+}
+
 TEST_F(PresenterReplay, PendingBellsRingOnce) {
     show();
     mutable_screen().pending_bells = 3;
