@@ -10,6 +10,8 @@
 namespace {
 
 constexpr Cell ERASED_CELL{' ', 7, 0};
+// Stands for a cell whose look is not known; no model cell (background 0..7) equals it.
+constexpr Cell UNKNOWN_CELL{0, 0xFF, 0xFF};
 constexpr Pen ERASE_PEN{7, 0};
 constexpr int UNKNOWN = 0;
 
@@ -176,8 +178,10 @@ void Presenter::begin_repaint(std::string& out) {
     append_pen_change(out, pen_, ERASE_PEN);
     pen_ = ERASE_PEN;
     out += "\x1b[2J"; // ED 2: erase the whole display, the area beyond the screen included
+    // Without bce the erased cells have the terminal's background: no model cell matches.
+    const Cell erased = erase_uses_background_ ? ERASED_CELL : UNKNOWN_CELL;
     for (auto& row : shadow_)
-        row.fill(ERASED_CELL);
+        row.fill(erased);
     shadow_known_ = true;
 }
 

@@ -26,6 +26,10 @@ enum class CursorDialect {
 class Presenter {
   public:
     void set_cursor_dialect(CursorDialect dialect) { cursor_dialect_ = dialect; }
+    // Whether an erase fills with the active background colour (bce). Where it does not
+    // (GNU screen by default), a repaint writes the blank cells too, so they are black
+    // and not the terminal's own background.
+    void set_erase_uses_background(bool uses) { erase_uses_background_ = uses; }
     // The bytes that turn what the terminal shows into the screen (cells, colours,
     // cursor visibility, position and shape, bells). Updates the shadow to match.
     // Returns "" when nothing changed. A terminal smaller than the screen gets a
@@ -64,4 +68,5 @@ class Presenter {
     std::optional<TerminalSize> last_size_;
     bool notice_shown_ = false;
     CursorDialect cursor_dialect_ = CursorDialect::decscusr;
+    bool erase_uses_background_ = true;
 };

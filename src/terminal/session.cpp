@@ -207,5 +207,12 @@ bool is_linux_console() {
     return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }
 
+bool erase_uses_background() {
+    // GNU screen, which sets STY, erases with the default background unless told otherwise.
+    const char* term = std::getenv("TERM");
+    const bool screen_term = term != nullptr && std::strncmp(term, "screen", 6) == 0;
+    return !(screen_term && std::getenv("STY") != nullptr);
+}
+
 bool input_is_terminal() { return isatty(INPUT_FD) != 0; }
 bool output_is_terminal() { return isatty(OUTPUT_FD) != 0; }

@@ -30,5 +30,7 @@ void suspend_session();
 
 // TERM names the Linux console, which wants its own cursor-shape sequence.
 bool is_linux_console();
+// False where erasing leaves the terminal's own background rather than the active one.
+bool erase_uses_background();
 bool input_is_terminal();
 bool output_is_terminal();

@@ -213,6 +213,7 @@ void start_terminal() {
     terminal_size = measure_terminal();
     presenter.invalidate();
     if (is_linux_console()) presenter.set_cursor_dialect(CursorDialect::linux_console);
+    presenter.set_erase_uses_background(erase_uses_background());
     ConsoleHost host;
     host.read_pending_input = read_pending_input;
     host.wait_for_input = wait_for_input;

@@ -362,6 +362,27 @@ TEST_F(PresenterReplay, CursorShapeIsSentOnlyWhenItChanges) {
     EXPECT_EQ(terminal.cursor_shape(), TerminalCursorShape::block);
 }
 
+// Where an erase leaves the terminal's own background, a repaint writes every cell, so
+// the blank ones are black too.
+TEST_F(PresenterReplay, RepaintWithoutBceWritesEveryCell) {
+    draw_startup_like_screen();
+    presenter.set_erase_uses_background(false);
+    // The terminal erases to its default colours, whatever the active ones.
+    terminal.feed("\x1b[0m\x1b[2J");
+    std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    // libvterm itself erases with the active background, so what shows is that every
+    // blank cell was sent as a space rather than left to the erase.
+    std::size_t blanks = 0;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            if (screen().at(row, column).ch == ' ') ++blanks;
+        }
+    }
+    EXPECT_GE(static_cast<std::size_t>(count_of(bytes, " ")), blanks);
+    EXPECT_EQ(show(), "");
+}
+
 // The Linux console prints the final "q" of DECSCUSR; it gets its own cursor-size sequence.
 TEST_F(PresenterReplay, LinuxConsoleCursorShapeNeverUsesDecscusr) {
     presenter.set_cursor_dialect(CursorDialect::linux_console);
