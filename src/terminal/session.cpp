@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ void on_crash(int sig) {
     if (output_touched) {
         [[maybe_unused]] ssize_t ignored = write(OUTPUT_FD, restore, restore_length);
     }
-    if (have_saved_modes) tcsetattr(INPUT_FD, TCSAFLUSH, &saved_modes);
+    if (have_saved_modes) tcsetattr(INPUT_FD, TCSANOW, &saved_modes);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -92,7 +93,9 @@ void install(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
-void enter_raw_mode() {
+// when: TCSAFLUSH at start drops what was typed before the program ran; TCSANOW on a
+// resume keeps what is typed just after it.
+void enter_raw_mode(int when) {
     if (!have_saved_modes) return;
     termios raw = saved_modes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -104,26 +107,39 @@ void enter_raw_mode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(INPUT_FD, TCSAFLUSH, &raw) == 0) in_raw_mode = true;
+    if (tcsetattr(INPUT_FD, when, &raw) == 0) in_raw_mode = true;
 }
 
+// The modes come back at once, even when the terminal has stopped reading our output (a
+// drain would wait for it forever); keys typed and not yet read are dropped, so they do
+// not spill into the shell.
 void leave_raw_mode() {
-    if (in_raw_mode) tcsetattr(INPUT_FD, TCSAFLUSH, &saved_modes);
+    if (in_raw_mode) {
+        tcsetattr(INPUT_FD, TCSANOW, &saved_modes);
+        tcflush(INPUT_FD, TCIFLUSH);
+    }
     in_raw_mode = false;
 }
 
+// A terminal that does not take the restore within a moment is not waited for.
+constexpr int RESTORE_WAIT_MS = 200;
+
 void write_restore() {
     if (!output_touched) return;
+    output_touched = false;
     const char* p = restore;
     std::size_t left = restore_length;
     while (left > 0) {
+        pollfd out{OUTPUT_FD, POLLOUT, 0};
+        int ready = poll(&out, 1, RESTORE_WAIT_MS);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(out.revents & POLLOUT)) break;
         ssize_t n = write(OUTPUT_FD, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    output_touched = false;
 }
 
 } // namespace
@@ -144,12 +160,13 @@ void start_session() {
     // A dead terminal or pipe shows up as EPIPE from write, not as a signal.
     signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize, SA_RESTART);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) install(sig, on_terminate, SA_RESTART);
+    // No SA_RESTART: a write blocked on a terminal that stopped reading must give way.
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) install(sig, on_terminate, 0);
     install(SIGTSTP, on_suspend, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) install(sig, on_crash, SA_RESETHAND);
 
-    enter_raw_mode();
+    enter_raw_mode(TCSAFLUSH);
 }
 
 std::string_view session_setup_sequence() {
@@ -162,7 +179,7 @@ void end_session() {
     leave_raw_mode();
 }
 
-void resume_session() { enter_raw_mode(); }
+void resume_session() { enter_raw_mode(TCSANOW); }
 
 int signal_wake_fd() { return wake_pipe[0]; }
 
@@ -171,6 +188,8 @@ void drain_signal_wake() {
     while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
     }
 }
+
+int pending_terminate_signal() { return terminate_signal; }
 
 SessionEvent take_session_event(int& signal_number) {
     if (terminate_signal != 0) {

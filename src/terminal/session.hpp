@@ -20,6 +20,9 @@ int signal_wake_fd();
 // Drains the wake descriptor after poll() reported it.
 void drain_signal_wake();
 
+// The signal that asked the program to end, or 0; lets a blocked write give up.
+int pending_terminate_signal();
+
 enum class SessionEvent { none, resize, terminate, suspend, resumed };
 // Takes the next event that a signal left, or none. For terminate, signal_number is set.
 SessionEvent take_session_event(int& signal_number);

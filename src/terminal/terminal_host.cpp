@@ -25,6 +25,8 @@ using clock_type = std::chrono::steady_clock;
 constexpr int INPUT_FD = STDIN_FILENO;
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 constexpr std::size_t READ_CHUNK = 4096;
+// How long an ending program waits for a terminal that has stopped reading.
+constexpr int GIVE_UP_MS = 200;
 
 Presenter presenter;
 KeyDecoder decoder;
@@ -53,11 +55,17 @@ TerminalSize measure_terminal() {
 void write_all(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        // On the way out after a signal, a terminal that takes nothing is not waited for.
+        if (int sig = pending_terminate_signal()) {
+            pollfd out{OUTPUT_FD, POLLOUT, 0};
+            if (poll(&out, 1, GIVE_UP_MS) <= 0) leave(128 + sig);
+        }
         ssize_t n = write(OUTPUT_FD, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
-            continue;
+            // A terminal that stopped reading must not keep an ending signal waiting.
+            if (int sig = pending_terminate_signal()) leave(128 + sig);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd out{OUTPUT_FD, POLLOUT, 0};
             poll(&out, 1, 1000);
@@ -128,9 +136,14 @@ bool handle_session_events() {
             show_screen();
             leave(128 + sig);
         case SessionEvent::suspend:
+            // Returns once the program is continued, in raw mode again.
             suspend_session();
-            [[fallthrough]];
+            setup_needed = true;
+            terminal_size = measure_terminal();
+            presenter.invalidate();
+            break;
         case SessionEvent::resumed:
+            // Continued after a stop that was not ours: the terminal may have been reset.
             resume_session();
             setup_needed = true;
             [[fallthrough]];
