@@ -1,0 +1,164 @@
+// Fuzzes prompted number input: terminal bytes decoded into keys and typed into answers on
+// a fresh screen, which stays well formed and, shown on a terminal emulator, looks the same.
+#include "fuzz_check.hpp"
+
+#include "console/host.hpp"
+#include "console/key_queue.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen_model.hpp"
+#include "console/text_screen.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/presenter.hpp"
+#include "vterm_screen.hpp"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Thrown where the program would end, so the run returns to the fuzzer.
+struct ProgramExit {};
+
+constexpr std::size_t MAX_CHUNK = 32;
+constexpr TerminalSize TERMINAL_SIZE{SCREEN_ROWS, SCREEN_COLUMNS};
+
+// The game's prompts, none at all, and prompts that end just before and at column 80.
+const std::array<std::string, 5> PROMPTS = {
+    "Enter the x-coordinate:", "Enter the y-coordinate:", "", std::string(SCREEN_COLUMNS - 1, 'p'),
+    std::string(SCREEN_COLUMNS, 'p')};
+
+// What one run works on; the host's callbacks reach it here.
+struct Run {
+    Run(const std::uint8_t* data, std::size_t size) : input(data, size) {}
+
+    FuzzedDataProvider input;
+    KeyDecoder decoder;
+    Presenter presenter;
+    VtermScreen terminal{SCREEN_ROWS, SCREEN_COLUMNS};
+    bool input_ended = false;
+    // Comparing the emulator's 2,000 cells costs most of a run; the input picks the sleeps
+    // at which it is done, and it is always done at the end.
+    bool compare_at_next_sleep = true;
+};
+
+Run* current = nullptr;
+
+void check_model(const Screen& s) {
+    fuzz_check(s.row >= 1 && s.row <= SCREEN_ROWS, "cursor row off the screen");
+    fuzz_check(s.column >= 1 && s.column <= PAST_END_COLUMN, "cursor column off the screen");
+    fuzz_check(!s.cursor_visible || s.column <= SCREEN_COLUMNS,
+               "the visible cursor stands past column 80");
+    fuzz_check(s.fg <= MAX_FOREGROUND && s.bg <= 7, "current colours out of range");
+    for (const auto& row : s.cells) {
+        for (const Cell& cell : row) {
+            fuzz_check(cell.fg <= MAX_FOREGROUND && cell.bg <= 7, "a cell's colours out of range");
+        }
+    }
+}
+
+// Shows the screen as the terminal layer does, and checks the emulator shows the model.
+void show(bool compare) {
+    const Screen& s = screen();
+    check_model(s);
+    const int bells_before = current->terminal.bells();
+    current->terminal.feed(current->presenter.frame(s, TERMINAL_SIZE));
+    if (compare) {
+        const std::string difference = current->terminal.compare_with(s);
+        if (!difference.empty()) std::fprintf(stderr, "%s", difference.c_str());
+        fuzz_check(difference.empty(), "the terminal does not show the screen model");
+    }
+    fuzz_check(current->terminal.bells() == bells_before + (s.pending_bells > 0 ? 1 : 0),
+               "a bell lost or made up");
+    mutable_screen().pending_bells = 0;
+}
+
+void queue_decoded(const std::vector<PcKey>& keys) {
+    for (const PcKey key : keys)
+        queue_key(key);
+}
+
+// Typed-ahead keys are handed over only at a sleep, a chunk of bytes at a time.
+bool wait_for_input(int timeout_ms) {
+    Run& run = *current;
+    show(run.compare_at_next_sleep);
+    // The fatal stop's timed pause: the input ends here rather than wait in real time.
+    if (timeout_ms >= 0) run.input_ended = true;
+    if (run.input_ended) return false;
+    std::vector<PcKey> keys;
+    if (run.input.remaining_bytes() == 0) {
+        run.decoder.advance(ESC_TIMEOUT, keys);
+        queue_decoded(keys);
+        run.input_ended = true;
+        return !keys.empty();
+    }
+    const auto op = run.input.ConsumeIntegral<std::uint8_t>();
+    const std::string bytes = run.input.ConsumeBytesAsString(1 + op % MAX_CHUNK);
+    run.decoder.feed(bytes, keys);
+    // Sometimes the terminal falls silent after the chunk, which settles a lone Esc.
+    if (op & 0x80) run.decoder.advance(ESC_TIMEOUT, keys);
+    run.compare_at_next_sleep = (op & 0x40) != 0;
+    queue_decoded(keys);
+    return true;
+}
+
+void show_screen() {
+    show(true);
+}
+
+[[noreturn]] void exit_program(int) {
+    throw ProgramExit{};
+}
+
+bool is_interactive() {
+    return true;
+}
+
+// Where and in what colour the next question is asked, as the input says.
+void set_up_question(Run& run) {
+    const int row = run.input.ConsumeIntegralInRange(1, SCREEN_ROWS);
+    const int column =
+        run.input.ConsumeBool() ? 1 : run.input.ConsumeIntegralInRange(1, SCREEN_COLUMNS);
+    move_cursor(row, column);
+    set_foreground(run.input.ConsumeIntegralInRange(0, static_cast<int>(MAX_FOREGROUND)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    reset_screen_model();
+    drop_pending_keys();
+    Run run(data, size);
+    current = &run;
+    set_console_host(
+        ConsoleHost{nullptr, wait_for_input, show_screen, exit_program, is_interactive});
+
+    try {
+        for (;;) {
+            set_up_question(run);
+            const std::string& prompt =
+                PROMPTS[run.input.ConsumeIntegralInRange<std::size_t>(0, PROMPTS.size() - 1)];
+            const float value = input_number(prompt);
+            fuzz_check(std::isfinite(value), "an answer that is not finite");
+            check_model(screen());
+            fuzz_check(screen().column == 1, "the answer's line was not ended");
+            fuzz_check(!screen().cursor_visible, "the cursor stays shown after the answer");
+        }
+    } catch (const ProgramExit&) {
+        // Ctrl+C or the end of the input ended the program, as it would on a terminal.
+    }
+    show(true);
+
+    set_console_host(ConsoleHost{});
+    drop_pending_keys();
+    current = nullptr;
+    return 0;
+}
