@@ -1,0 +1,245 @@
+// The hostile-conditions fixture: raw-output checks, screen checks and the recorded terminal.
+#include "hostile_fixture.hpp"
+
+#include "terminal/cp437.hpp"
+
+#include <cstdio>
+
+namespace hostile {
+
+namespace {
+
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+using namespace std::chrono_literals;
+
+// Bytes as C would spell them, so control codes in a failure message can be read.
+std::string spelled(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        }
+    }
+    return out;
+}
+
+std::string where_in(std::string_view bytes, std::size_t at) {
+    const std::size_t from = at < 16 ? 0 : at - 16;
+    return " at byte " + std::to_string(at) + ": ..." + spelled(bytes.substr(from, 40)) + "...";
+}
+
+// The colour a cell of a full screen should have.
+int expected_foreground(int row, int column, bool command_line) {
+    if (!command_line || row != COMMAND_ROW) return 7;
+    for (int letter : {1, 12, 26, 43, 49}) {
+        if (column == letter) return 4;
+    }
+    return column >= COUNTER_COLUMN && column <= COUNTER_COLUMN + 2 ? 3 : 7;
+}
+
+} // namespace
+
+ms time_left(clock_type::time_point deadline) {
+    return std::max(ms{0}, std::chrono::duration_cast<ms>(deadline - clock_type::now()));
+}
+
+std::string stray_output(std::string_view bytes) {
+    // CUP, CUF, CUB, ED, SGR, DEC private mode set and reset, DECSCUSR (" q").
+    constexpr std::string_view CSI_FINALS = "HCDJmhlq";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1b) {
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                return "an escape that starts no CSI" + where_in(bytes, i);
+            }
+            std::size_t end = i + 2;
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f)
+                ++end;
+            if (end >= bytes.size() || CSI_FINALS.find(bytes[end]) == std::string_view::npos) {
+                return "a CSI the program never sends" + where_in(bytes, i);
+            }
+            i = end + 1;
+            continue;
+        }
+        if (byte == '\r' || byte == '\n' || byte == '\a' || (byte >= 0x20 && byte < 0x7f)) {
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) return "a control character" + where_in(bytes, i);
+        const std::size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
+                                   : byte >= 0xe0 && byte <= 0xef ? 3
+                                   : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > bytes.size()) return "broken UTF-8" + where_in(bytes, i);
+        char32_t code = byte & (0x7fu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xc0) != 0x80) return "broken UTF-8" + where_in(bytes, i);
+            code = (code << 6) | (next & 0x3fu);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10ffff) return "overlong UTF-8" + where_in(bytes, i);
+        if (code <= 0x9f) return "a C1 control as UTF-8" + where_in(bytes, i);
+        i += length;
+    }
+    return "";
+}
+
+std::string dump(const VtermScreen& screen) {
+    std::string out = "screen (" + std::to_string(screen.columns()) + "x" +
+                      std::to_string(screen.rows()) + "), cursor " +
+                      (screen.cursor_visible() ? "shown" : "hidden") + " at row " +
+                      std::to_string(screen.cursor_row()) + ", column " +
+                      std::to_string(screen.cursor_column()) + ":\n";
+    for (int row = 1; row <= screen.rows(); ++row) {
+        out +=
+            (row < 10 ? " " : "") + std::to_string(row) + "|" + screen.trimmed_row_text(row) + "\n";
+    }
+    return out;
+}
+
+bool shows_text(const VtermScreen& screen, std::string_view text) {
+    for (int row = 1; row <= screen.rows(); ++row) {
+        if (screen.row_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string shown_words(const VtermScreen& screen) {
+    std::string words;
+    for (int row = 1; row <= screen.rows(); ++row) {
+        std::string text = screen.trimmed_row_text(row);
+        text.erase(0, text.find_first_not_of(' '));
+        if (text.empty()) continue;
+        if (!words.empty()) words += ' ';
+        words += text;
+    }
+    return words;
+}
+
+std::string notice_for(int rows, int columns) {
+    return "textlife needs a terminal of at least 80x25; this one is " + std::to_string(columns) +
+           "x" + std::to_string(rows);
+}
+
+bool at_command_wait(const VtermScreen& screen, long long tick) {
+    return screen.trimmed_row_text(COMMAND_ROW) == command_row(tick) && !screen.cursor_visible();
+}
+
+bool at_prompt(const VtermScreen& screen, std::string_view prompt) {
+    return screen.trimmed_row_text(COMMAND_ROW) == prompt && screen.cursor_visible() &&
+           screen.cursor_row() == COMMAND_ROW && screen.cursor_column() == ANSWER_COLUMN;
+}
+
+std::string text_differences(const VtermScreen& screen, const std::vector<std::string>& rows) {
+    std::string out;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        std::string shown;
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column)
+            append_utf8(shown, screen.character(row, column));
+        const std::string& wanted = rows[static_cast<std::size_t>(row - 1)];
+        if (shown != wanted) {
+            out += "row " + std::to_string(row) + " shows \"" + shown + "\"\n     expected \"" +
+                   wanted + "\"\n";
+        }
+    }
+    return out;
+}
+
+std::string colour_differences(const VtermScreen& screen, bool command_line) {
+    std::string out;
+    int wrong = 0;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const int want = expected_foreground(row, column, command_line);
+            const int fg = screen.foreground(row, column);
+            const int bg = screen.background(row, column);
+            if (fg == want && bg == 0 && !screen.blink(row, column) &&
+                !screen.other_attributes(row, column)) {
+                continue;
+            }
+            if (++wrong <= 5) {
+                out += "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                       ": colour " + std::to_string(fg) + " on " + std::to_string(bg) +
+                       " (or other attributes), expected " + std::to_string(want) + " on 0\n";
+            }
+        }
+    }
+    return out;
+}
+
+bool RecordedTerminal::send(std::string_view keys) {
+    const bool sent = process_.write(keys);
+    pump(0ms);
+    return sent;
+}
+
+std::size_t RecordedTerminal::pump(ms timeout) {
+    const std::string bytes = process_.read(timeout);
+    screen_.feed(bytes);
+    output_ += bytes;
+    return bytes.size();
+}
+
+void RecordedTerminal::resize(int rows, int columns) {
+    screen_.resize(rows, columns);
+    process_.resize(rows, columns);
+}
+
+bool RecordedTerminal::running() {
+    return !process_.wait_exit(0ms);
+}
+
+std::optional<ExitStatus> RecordedTerminal::wait_exit(ms limit) {
+    const auto status = process_.wait_exit(limit);
+    // The last of the output may still sit in the terminal.
+    const auto deadline = clock_type::now() + 500ms;
+    while (pump(STEP) > 0 && clock_type::now() < deadline) {
+    }
+    return status;
+}
+
+AssertionResult terminal_restored(RecordedTerminal& term) {
+    const std::string modes =
+        termios_differences(term.process().initial_modes(), term.process().current_modes());
+    if (!modes.empty()) return AssertionFailure() << "terminal modes not restored:\n" << modes;
+    VtermScreen& screen = term.screen();
+    if (!screen.cursor_visible()) return AssertionFailure() << "the cursor is still hidden";
+    if (screen.cursor_shape() != TerminalCursorShape::block) {
+        return AssertionFailure() << "the cursor keeps the program's shape";
+    }
+    // A shell's next line, written after the program: CUP home, then one more character
+    // than the row holds.
+    screen.feed("\x1b[H" + std::string(static_cast<std::size_t>(screen.columns()) + 1, 'W'));
+    if (screen.character(2, 1) != U'W') return AssertionFailure() << "autowrap is still off";
+    if (screen.foreground_index(1, 1) != DEFAULT_COLOUR ||
+        screen.background_index(1, 1) != DEFAULT_COLOUR) {
+        return AssertionFailure() << "the program's colours stay in force after it";
+    }
+    return AssertionSuccess();
+}
+
+std::string name_of(Where where) {
+    switch (where) {
+    case Where::command_wait:
+        return "AtCommandWait";
+    case Where::dialogue:
+        return "InDialogue";
+    case Where::fatal_stop:
+        return "AtHitAnyKey";
+    case Where::partial_key:
+        return "WithPartialKey";
+    case Where::small_terminal:
+        return "InSmallTerminal";
+    }
+    return "Unknown";
+}
+
+} // namespace hostile
