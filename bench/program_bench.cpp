@@ -1,5 +1,5 @@
-// The real program in a pseudo-terminal: bytes the terminal receives, response times and
-// processor time spent idle.
+// The real program in a pseudo-terminal: bytes the terminal receives, response times, the
+// rate of typed-ahead Runs and processor time spent idle.
 #include "pty_process.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,8 @@ using clock_type = std::chrono::steady_clock;
 // ends with the last byte, so the wait itself never counts.
 constexpr std::chrono::milliseconds QUIET = 50ms;
 constexpr std::chrono::milliseconds LIMIT = 10s;
-constexpr auto IDLE_TIME = 3s;
+constexpr auto IDLE_TIME = 5s;
+constexpr int BURST_RUNS = 10000;
 
 struct Response {
     std::size_t bytes = 0;
@@ -108,6 +109,39 @@ void BM_NewCellDialogue(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_NewCellDialogue)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Ten thousand Run keys typed ahead in one write, then New cell: its prompt can only
+// appear once every Run before it is done, so it marks the end of the burst.
+void BM_TypedAheadRunsThroughPty(benchmark::State& state) {
+    for (auto _ : state) {
+        PtyProcess program = start_program();
+        read_until_quiet(program);
+        const auto sent = clock_type::now();
+        program.write(std::string(BURST_RUNS, 'r') + "n", LIMIT);
+        std::string seen;
+        clock_type::time_point done{};
+        while (clock_type::now() - sent < LIMIT) {
+            seen += program.read(QUIET);
+            if (seen.find("Enter the x-coordinate:") != std::string::npos) {
+                done = clock_type::now();
+                break;
+            }
+            // Only the tail can hold the start of the prompt.
+            if (seen.size() > 64) seen.erase(0, seen.size() - 64);
+        }
+        if (done == clock_type::time_point{}) {
+            state.SkipWithError("the prompt after the burst never came");
+            return;
+        }
+        state.SetIterationTime(seconds(done - sent));
+        state.counters["runs_per_second"] = BURST_RUNS / seconds(done - sent);
+        program.write("\x03");
+    }
+}
+BENCHMARK(BM_TypedAheadRunsThroughPty)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 
 // Processor time while the program waits for a command with nothing to do.
