@@ -11,6 +11,10 @@ struct NamedKey {
     std::string_view bytes;
 };
 
+void PrintTo(const NamedKey& key, std::ostream* out) {
+    *out << key.name;
+}
+
 class OtherKey : public GameTest, public ::testing::WithParamInterface<NamedKey> {};
 
 TEST_P(OtherKey, OpensTheNewCellDialogueOnABlankCommandRow) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,10 @@ bool settle(Terminal& term, ms quiet = ms{150}, ms limit = WAIT_LIMIT) {
 enum class Where { command_wait, dialogue, fatal_stop, partial_key, small_terminal };
 
 std::string name_of(Where where);
+
+inline void PrintTo(const Where& where, std::ostream* out) {
+    *out << name_of(where);
+}
 
 template <typename Terminal> testing::AssertionResult go_to(Terminal& term, Where where) {
     using ::testing::AssertionFailure;

@@ -22,6 +22,10 @@ struct SignalCase {
     Where where;
 };
 
+void PrintTo(const SignalCase& test, std::ostream* out) {
+    *out << "SIG" << sigabbrev_np(test.signal) << ' ' << name_of(test.where);
+}
+
 class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminatingSignal, EndsWith128PlusTheSignalAndTheTerminalAsFound) {

@@ -109,6 +109,10 @@ struct OutputCase {
     bool input_ends;
 };
 
+void PrintTo(const OutputCase& output, std::ostream* out) {
+    *out << output.name;
+}
+
 class UnwritableOutput : public ::testing::TestWithParam<OutputCase> {};
 
 // As in: printf 'n' | textlife | true, with the reader long gone.

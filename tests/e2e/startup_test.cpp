@@ -11,6 +11,10 @@ struct TerminalSize {
     int columns;
 };
 
+void PrintTo(const TerminalSize& size, std::ostream* out) {
+    *out << size.columns << " columns by " << size.rows << " rows";
+}
+
 class StartupScreen : public GameTest, public ::testing::WithParamInterface<TerminalSize> {
   protected:
     void SetUp() override { start(textlife_options(GetParam().rows, GetParam().columns)); }
