@@ -142,9 +142,20 @@ void write_restore() {
     }
 }
 
+// A standard descriptor that was closed gets /dev/null, so input reads as ended and
+// output goes nowhere, rather than the program's own pipe landing on it.
+void fill_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 } // namespace
 
 void start_session() {
+    fill_closed_standard_descriptors();
     if (is_linux_console()) {
         restore = RESTORE_LINUX;
         restore_length = sizeof RESTORE_LINUX - 1;

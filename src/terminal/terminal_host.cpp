@@ -166,7 +166,8 @@ bool input_readable(int timeout_ms) {
     int ready = poll(first, count + 1, timeout_ms);
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) drain_signal_wake();
-    return !input_ended && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+    // POLLNVAL too: a closed standard input reads as ended rather than polling forever.
+    return !input_ended && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
 void read_pending_input() {

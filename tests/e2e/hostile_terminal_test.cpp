@@ -193,6 +193,62 @@ INSTANTIATE_TEST_SUITE_P(Hostile, UnwritableOutput,
                                            OutputCase{"FullDiskInputOpen", false, "", false}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// --- Closed standard descriptors ---
+
+struct ClosedCase {
+    const char* name;
+    int closed_fd;
+};
+
+void PrintTo(const ClosedCase& closed, std::ostream* out) {
+    *out << closed.name;
+}
+
+class ClosedDescriptor : public ::testing::TestWithParam<ClosedCase> {};
+
+// As in: textlife <&-  (or >&-). A closed input is input that has ended; the program must
+// neither wait on it forever nor spin.
+TEST_P(ClosedDescriptor, EndsWithStatusZeroWithinASecond) {
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null_fd, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fd == GetParam().closed_fd) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, null_fd, fd);
+        }
+    }
+    std::string program = TEXTLIFE_BINARY;
+    std::array<char*, 2> argv{program.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                    const_cast<char* const*>(ENVIRONMENT));
+    posix_spawn_file_actions_destroy(&actions);
+    close(null_fd);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    int raw = 0;
+    pid_t done = 0;
+    const auto deadline = clock_type::now() + 1000ms;
+    while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && clock_type::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    ASSERT_EQ(done, pid) << "still running a second after start";
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, ClosedDescriptor,
+                         ::testing::Values(ClosedCase{"ClosedInput", STDIN_FILENO},
+                                           ClosedCase{"ClosedOutput", STDOUT_FILENO}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
 // --- Idling ---
 
 class Idle : public ::testing::TestWithParam<Where> {};
