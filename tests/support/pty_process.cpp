@@ -25,8 +25,9 @@ constexpr std::size_t READ_CHUNK = 65536;
 // How long a program gets to end by itself after the hang-up before it is killed.
 constexpr milliseconds HANGUP_GRACE{2000};
 
-const char* const ENVIRONMENT[] = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                   "PATH=/usr/local/bin:/usr/bin:/bin", nullptr};
+// The program's environment, TERM apart, which comes from the options.
+constexpr const char* LANG_SETTING = "LANG=C.UTF-8";
+constexpr const char* PATH_SETTING = "PATH=/usr/local/bin:/usr/bin:/bin";
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -42,7 +43,8 @@ void set_non_blocking(int fd) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls from here on.
-[[noreturn]] void become_program(char* const argv[], int gate_fd, int pipe_read_fd) {
+[[noreturn]] void become_program(char* const argv[], char* const envp[], int gate_fd,
+                                 int pipe_read_fd) {
     if (pipe_read_fd >= 0) dup2(pipe_read_fd, STDIN_FILENO);
     // Wait until the parent has noted the terminal's modes, so it sees them untouched.
     char go = 0;
@@ -58,7 +60,7 @@ void set_non_blocking(int fd) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     close_range(3, ~0U, 0);
-    execve(argv[0], argv, const_cast<char* const*>(ENVIRONMENT));
+    execve(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -82,6 +84,11 @@ PtyProcess::PtyProcess(const PtyOptions& options) : input_is_pipe_(options.input
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::string term_setting = "TERM=" + options.term;
+    std::string lang_setting = LANG_SETTING;
+    std::string path_setting = PATH_SETTING;
+    std::array<char*, 4> envp{term_setting.data(), lang_setting.data(), path_setting.data(),
+                              nullptr};
 
     int gate[2];
     if (pipe2(gate, O_CLOEXEC) != 0) fail("pipe");
@@ -97,7 +104,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) : input_is_pipe_(options.input
     size.ws_col = static_cast<unsigned short>(options.columns);
     // The kernel's own modes for a new terminal: cooked, echoing, as a shell leaves them.
     pid_ = forkpty(&master_fd_, nullptr, nullptr, &size);
-    if (pid_ == 0) become_program(argv.data(), gate[0], keys[0]);
+    if (pid_ == 0) become_program(argv.data(), envp.data(), gate[0], keys[0]);
 
     const int fork_errno = errno;
     close(gate[0]);

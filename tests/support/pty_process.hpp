@@ -19,6 +19,8 @@ struct PtyOptions {
     // The program reads its keyboard from a pipe instead of the terminal; its screen (and
     // error output) stay the terminal. write() then feeds the pipe.
     bool input_from_pipe = false;
+    // The terminal type the program is told it runs on.
+    std::string term = "xterm-256color";
 };
 
 // How the program ended: its exit status, or the signal that killed it.
@@ -34,7 +36,7 @@ std::string describe(const ExitStatus& status);
 class PtyProcess {
   public:
     // Starts the program; throws std::runtime_error when the terminal or process cannot
-    // be made. The environment holds only TERM=xterm-256color, LANG=C.UTF-8 and a PATH.
+    // be made. The environment holds only TERM (options.term), LANG=C.UTF-8 and a PATH.
     explicit PtyProcess(const PtyOptions& options);
     // Hangs up the terminal and, if the program outlives that, kills it; always reaps it.
     ~PtyProcess();
