@@ -4,13 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
-#include <regex>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the output holds a DECSCUSR: CSI, digits, a space and q.
+bool holds_decscusr(const std::string& output) {
+    for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+         at = output.find("\x1b[", at + 1)) {
+        std::size_t i = at + 2;
+        while (i < output.size() && std::isdigit(static_cast<unsigned char>(output[i])))
+            ++i;
+        if (output.compare(i, 2, " q") == 0) return true;
+    }
+    return false;
+}
 
 // Everything the program writes until it falls quiet.
 std::string read_until_quiet(PtyProcess& program) {
@@ -37,7 +49,7 @@ TEST(LinuxConsole, CursorShapeNeverUsesDecscusr) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, exited_with(0));
 
-    EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[[0-9]* q"))) << "DECSCUSR sent";
+    EXPECT_FALSE(holds_decscusr(output)) << "DECSCUSR sent";
     EXPECT_NE(output.find("\x1b[?2c"), std::string::npos) << "no underline cursor";
     EXPECT_NE(output.find("\x1b[?4c"), std::string::npos) << "no half-block cursor";
     EXPECT_NE(output.find("\x1b[?0c"), std::string::npos) << "cursor shape not restored";
