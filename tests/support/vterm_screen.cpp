@@ -121,6 +121,24 @@ int palette_index(const VTermColor& colour, bool is_default) {
     return OTHER_COLOUR;
 }
 
+// What one cell shows, read from libvterm's cell once.
+char32_t character_of(const VTermScreenCell& cell) {
+    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+int foreground_index_of(const VTermScreenCell& cell) {
+    return palette_index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+}
+
+int background_index_of(const VTermScreenCell& cell) {
+    return palette_index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+}
+
+bool other_attributes_of(const VTermScreenCell& cell) {
+    return cell.attrs.bold || cell.attrs.underline || cell.attrs.italic || cell.attrs.reverse ||
+           cell.attrs.strike;
+}
+
 } // namespace
 
 VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns) {
@@ -147,8 +165,7 @@ void VtermScreen::resize(int rows, int columns) {
 }
 
 char32_t VtermScreen::character(int row, int column) const {
-    VTermScreenCell cell = VtermCallbacks::cell(*this, row, column);
-    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    return character_of(VtermCallbacks::cell(*this, row, column));
 }
 
 std::optional<std::uint8_t> VtermScreen::cp437_byte(int row, int column) const {
@@ -159,13 +176,11 @@ std::optional<std::uint8_t> VtermScreen::cp437_byte(int row, int column) const {
 }
 
 int VtermScreen::foreground_index(int row, int column) const {
-    VTermScreenCell cell = VtermCallbacks::cell(*this, row, column);
-    return palette_index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    return foreground_index_of(VtermCallbacks::cell(*this, row, column));
 }
 
 int VtermScreen::background_index(int row, int column) const {
-    VTermScreenCell cell = VtermCallbacks::cell(*this, row, column);
-    return palette_index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    return background_index_of(VtermCallbacks::cell(*this, row, column));
 }
 
 int VtermScreen::foreground(int row, int column) const {
@@ -181,9 +196,7 @@ bool VtermScreen::blink(int row, int column) const {
 }
 
 bool VtermScreen::other_attributes(int row, int column) const {
-    VTermScreenCell cell = VtermCallbacks::cell(*this, row, column);
-    return cell.attrs.bold || cell.attrs.underline || cell.attrs.italic || cell.attrs.reverse ||
-           cell.attrs.strike;
+    return other_attributes_of(VtermCallbacks::cell(*this, row, column));
 }
 
 std::string VtermScreen::row_text(int row) const {
@@ -224,11 +237,13 @@ std::string VtermScreen::compare_with(const Screen& model) const {
             char32_t want_char = cp437_to_unicode(want.ch);
             int want_fg = want.fg & (BLINK_FLAG - 1);
             bool want_blink = (want.fg & BLINK_FLAG) != 0;
-            char32_t got_char = character(row, column);
-            int got_fg = foreground(row, column);
-            bool got_blink = blink(row, column);
-            int got_bg = background(row, column);
-            bool extra = other_attributes(row, column);
+            // One read of the cell: comparing the whole screen is on the fuzzer's hot path.
+            const VTermScreenCell cell = VtermCallbacks::cell(*this, row, column);
+            char32_t got_char = character_of(cell);
+            int got_fg = pc_colour(foreground_index_of(cell));
+            bool got_blink = cell.attrs.blink != 0;
+            int got_bg = pc_colour(background_index_of(cell));
+            bool extra = other_attributes_of(cell);
             if (got_char == want_char && got_fg == want_fg && got_blink == want_blink &&
                 got_bg == want.bg && !extra) {
                 continue;
