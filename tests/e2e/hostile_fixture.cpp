@@ -1,9 +1,9 @@
 // The hostile-conditions fixture: raw-output checks, screen checks and the recorded terminal.
 #include "hostile_fixture.hpp"
 
-#include "terminal/cp437.hpp"
+#include "spelled_bytes.hpp"
 
-#include <cstdio>
+#include "terminal/cp437.hpp"
 
 namespace hostile {
 
@@ -13,22 +13,6 @@ using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 using namespace std::chrono_literals;
-
-// Bytes as C would spell them, so control codes in a failure message can be read.
-std::string spelled(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-            out += c;
-        } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            out += code;
-        }
-    }
-    return out;
-}
 
 std::string where_in(std::string_view bytes, std::size_t at) {
     const std::size_t from = at < 16 ? 0 : at - 16;

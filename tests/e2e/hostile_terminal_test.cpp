@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -101,6 +102,20 @@ TEST(HostileResize, TooSmallShowsTheNoticeAndKeysStillCount) {
 
 // --- Output that cannot be written ---
 
+// The wait status of a program started without the harness, if it ends within a second;
+// one that does not is killed and reaped, and nullopt comes back.
+std::optional<int> wait_status_within_a_second(pid_t pid) {
+    int raw = 0;
+    const auto deadline = clock_type::now() + 1000ms;
+    while (clock_type::now() < deadline) {
+        if (waitpid(pid, &raw, WNOHANG) == pid) return raw;
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return std::nullopt;
+}
+
 struct OutputCase {
     const char* name;
     // Where the screen goes: a pipe whose reader has closed it, or a full disk.
@@ -170,20 +185,11 @@ TEST_P(UnwritableOutput, EndsWithStatusZeroWithinASecond) {
     signal(SIGPIPE, previous);
     if (test.input_ends) close(input[1]);
 
-    int raw = 0;
-    pid_t done = 0;
-    const auto deadline = clock_type::now() + 1000ms;
-    while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && clock_type::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &raw, 0);
-    }
+    const std::optional<int> raw = wait_status_within_a_second(pid);
     if (!test.input_ends) close(input[1]);
-    ASSERT_EQ(done, pid) << "still running a second after its output failed";
-    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    ASSERT_TRUE(raw.has_value()) << "still running a second after its output failed";
+    ASSERT_TRUE(WIFEXITED(*raw)) << "killed by signal " << WTERMSIG(*raw);
+    EXPECT_EQ(WEXITSTATUS(*raw), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, UnwritableOutput,
@@ -229,19 +235,10 @@ TEST_P(ClosedDescriptor, EndsWithStatusZeroWithinASecond) {
     close(null_fd);
     ASSERT_EQ(spawned, 0) << std::strerror(spawned);
 
-    int raw = 0;
-    pid_t done = 0;
-    const auto deadline = clock_type::now() + 1000ms;
-    while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && clock_type::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &raw, 0);
-    }
-    ASSERT_EQ(done, pid) << "still running a second after start";
-    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const std::optional<int> raw = wait_status_within_a_second(pid);
+    ASSERT_TRUE(raw.has_value()) << "still running a second after start";
+    ASSERT_TRUE(WIFEXITED(*raw)) << "killed by signal " << WTERMSIG(*raw);
+    EXPECT_EQ(WEXITSTATUS(*raw), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ClosedDescriptor,

@@ -1,6 +1,8 @@
 // The key decoder: terminal bytes in, PC keys out, byte by byte and with the Esc timeout.
 #include "terminal/key_decoder.hpp"
 
+#include "spelled_bytes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,21 +39,6 @@ std::string alt_each(std::string_view keys) {
     return bytes;
 }
 
-// The bytes with control and non-ASCII bytes written out, for failure messages.
-std::string shown(std::string_view bytes) {
-    std::string text;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-            text += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            text += hex;
-        }
-    }
-    return text;
-}
 
 Keys feed_all(KeyDecoder& decoder, std::string_view bytes) {
     Keys out;
@@ -62,7 +49,7 @@ Keys feed_all(KeyDecoder& decoder, std::string_view bytes) {
 // Every row is a whole input: it ends with nothing held.
 void expect_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(shown(c.bytes));
+        SCOPED_TRACE(spelled(c.bytes));
         KeyDecoder decoder;
         EXPECT_EQ(feed_all(decoder, c.bytes), c.keys);
         EXPECT_FALSE(decoder.has_partial());
@@ -258,7 +245,7 @@ TEST(KeyDecoderModifiers, EveryModifierParameterOnEveryKey) {
         for (int parameter = 1; parameter <= 9; ++parameter) {
             char bytes[32];
             std::snprintf(bytes, sizeof bytes, key.format, parameter);
-            SCOPED_TRACE(shown(bytes));
+            SCOPED_TRACE(spelled(bytes));
             KeyDecoder decoder;
             const int expected = code_in(key, COLUMN_FOR_PARAMETER[parameter - 1]);
             EXPECT_EQ(feed_all(decoder, bytes), Keys{ext(expected)});
@@ -505,7 +492,7 @@ TEST(KeyDecoderTimeout, HeldInputSettles) {
         {"\xe2\x82", {}},     {"a\x1b", {ch('a'), ch(27)}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(shown(c.bytes));
+        SCOPED_TRACE(spelled(c.bytes));
         KeyDecoder decoder;
         Keys out = feed_all(decoder, c.bytes);
         EXPECT_TRUE(decoder.has_partial());
