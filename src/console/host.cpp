@@ -8,7 +8,6 @@ ConsoleHost installed;
 }
 
 void set_console_host(const ConsoleHost& host) { installed = host; }
-const ConsoleHost& console_host() { return installed; }
 
 void host_read_pending_input() {
     if (installed.read_pending_input) installed.read_pending_input();

@@ -19,7 +19,6 @@ struct ConsoleHost {
 };
 
 void set_console_host(const ConsoleHost& host);
-const ConsoleHost& console_host();
 
 // Convenience wrappers that fall back to sensible behaviour with no host.
 void host_read_pending_input();
