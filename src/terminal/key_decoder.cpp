@@ -100,8 +100,9 @@ constexpr std::array<RxvtFinal, 3> RXVT_FINALS = {{
 }};
 
 // Reads a finished ESC [ or ESC O sequence as terminals build a key's: an optional key
-// number, an optional modifier parameter after a semicolon, and the final byte. The
-// table knows each key by the rest once the modifier is taken off.
+// number, an optional modifier parameter after a semicolon, and the final byte (after
+// ESC O, a number is the modifier itself). The table knows each key by the rest once the
+// modifier is taken off.
 std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mods) {
     // ESC [ [ and one letter: the Linux console's F1-F5 take no parameters.
     if (sequence.starts_with("\x1b[[")) return sequence_key(sequence, mods);
@@ -109,6 +110,15 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
     const std::string_view introducer = sequence.substr(0, 2);
     char final_byte = sequence.back();
     const std::string_view body = sequence.substr(2, sequence.size() - 3);
+
+    // konsole sends a modified F1-F4 as SS3, the bare modifier and the final byte.
+    if (introducer == "\x1bO" && !body.empty()) {
+        const std::optional<std::uint8_t> modifier = parse_modifier(body);
+        if (!modifier) return std::nullopt;
+        std::string spelling(introducer);
+        spelling += final_byte;
+        return sequence_key(spelling, static_cast<std::uint8_t>(mods | *modifier));
+    }
 
     bool rxvt = false;
     if (introducer == "\x1b[") {

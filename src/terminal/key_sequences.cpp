@@ -133,6 +133,16 @@ constexpr std::array SEQUENCES = {
     Sequence{"\x1b[32~", F8, MOD_SHIFT},  // CSI 32 ~
     Sequence{"\x1b[33~", F9, MOD_SHIFT},  // CSI 33 ~
     Sequence{"\x1b[34~", F10, MOD_SHIFT}, // CSI 34 ~
+    // st, with the keypad in normal mode, sends editing keys as the editing functions. The
+    // Linux console's Pause sends CSI P too; the PC has no code for Pause.
+    Sequence{"\x1b[4h", INSERT},            // CSI 4 h, set insert mode
+    Sequence{"\x1b[P", DELETE},             // CSI P, delete character
+    Sequence{"\x1b[J", END, MOD_CTRL},      // CSI J, erase below: Ctrl+End
+    Sequence{"\x1b[L", INSERT, MOD_CTRL},   // CSI L, insert line: Ctrl+Ins
+    Sequence{"\x1b[M", DELETE, MOD_CTRL},   // CSI M, delete line: Ctrl+Del
+    Sequence{"\x1b[2J", HOME, MOD_SHIFT},   // CSI 2 J, erase screen: Shift+Home
+    Sequence{"\x1b[K", END, MOD_SHIFT},     // CSI K, erase right: Shift+End
+    Sequence{"\x1b[2K", DELETE, MOD_SHIFT}, // CSI 2 K, erase line: Shift+Del
     // F1-F5 on the Linux console.
     Sequence{"\x1b[[A", F1}, // CSI [ A
     Sequence{"\x1b[[B", F2}, // CSI [ B

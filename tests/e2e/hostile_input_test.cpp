@@ -149,7 +149,7 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
         "\x0e",             // Ctrl+N: End, a move
         "\x1b]0;title\x07", // OSC 0, the window title: Alt+], then text and a typed BEL
         "\xc2\x9b", "\x9b", // CSI as a C1 control, in UTF-8 and as a lone byte
-        "\x1b[2J",          // ED 2, erase the display
+        "\x1b[3J",          // ED 3, erase the scrollback
         "\x1b[?25h",        // DECTCEM set
         "\x1b[31m",         // SGR 31, red
         "\x18\x1a",         // CAN and SUB, which cut a terminal's sequence short
@@ -187,6 +187,7 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
     const std::string_view since = std::string_view(term.output()).substr(mark);
     EXPECT_EQ(stray_output(since), "");
     EXPECT_EQ(since.find("\x1b[2J"), std::string_view::npos) << "the display was erased";
+    EXPECT_EQ(since.find("\x1b[3J"), std::string_view::npos) << "the scrollback was erased";
 }
 
 } // namespace

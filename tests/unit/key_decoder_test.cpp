@@ -39,7 +39,6 @@ std::string alt_each(std::string_view keys) {
     return bytes;
 }
 
-
 Keys feed_all(KeyDecoder& decoder, std::string_view bytes) {
     Keys out;
     decoder.feed(bytes, out);
@@ -172,6 +171,36 @@ TEST(KeyDecoderTerminals, EverySpellingGivesItsPcKey) {
     expect_cases(terminal_cases());
 }
 
+// What st (keypad in normal mode) and konsole send where they differ from the xterm family.
+const std::vector<Case>& st_and_konsole_cases() {
+    static const std::vector<Case> cases = {
+        // st: Ins, Del, Ctrl+End, Ctrl+Ins, Ctrl+Del; Shift+Home, Shift+End, Shift+Del
+        // are the plain keys, as the PC has no Shift code for them.
+        {"\x1b[4h", {ext(82)}},
+        {"\x1b[P", {ext(83)}},
+        {"\x1b[J", {ext(117)}},
+        {"\x1b[L", {ext(146)}},
+        {"\x1b[M", {ext(147)}},
+        {"\x1b[2J", {ext(71)}},
+        {"\x1b[K", {ext(79)}},
+        {"\x1b[2K", {ext(83)}},
+        // st sends Shift+Backspace as BS.
+        {"\x08", {ch(8)}},
+        // konsole: F1-F4 with a modifier digit after SS3, and Shift+Enter.
+        {"\x1bO2R", {ext(86)}},
+        {"\x1bO2S", {ext(87)}},
+        {"\x1bO3P", {ext(104)}},
+        {"\x1bO5P", {ext(94)}},
+        {"\x1bO5S", {ext(97)}},
+        {"\x1bOM", {ch(13)}},
+    };
+    return cases;
+}
+
+TEST(KeyDecoderTerminals, StAndKonsoleSpellingsGiveTheirPcKeys) {
+    expect_cases(st_and_konsole_cases());
+}
+
 // A key's four PC codes (table A), and its spelling with the modifier parameter as %d.
 struct ModifiedKey {
     const char* format;
@@ -206,6 +235,11 @@ const ModifiedKey MODIFIED_KEYS[] = {
     {"\x1b[21;%d~", 68, 93, 103, 113},
     {"\x1b[23;%d~", 133, 135, 137, 139},
     {"\x1b[24;%d~", 134, 136, 138, 140},
+    // konsole puts the modifier straight after SS3 on F1-F4.
+    {"\x1bO%dP", 59, 84, 94, 104},
+    {"\x1bO%dQ", 60, 85, 95, 105},
+    {"\x1bO%dR", 61, 86, 96, 106},
+    {"\x1bO%dS", 62, 87, 97, 107},
     // Back tab is Shift+Tab already; more modifiers give Ctrl+Tab and Alt+Tab.
     {"\x1b[1;%dZ", 15, 15, 148, 165},
 };
@@ -385,7 +419,10 @@ const std::vector<Case>& broken_cases() {
         {"\x1b[ 1Ax", {ch('x')}},
         {"\x1b[[Za", {ch('a')}},
         {"\x1bOz1", {ch('1')}},
-        {"\x1b[P\x03", {ch(3)}},
+        {"\x1b[X\x03", {ch(3)}},
+        {"\x1b[3J\x03", {ch(3)}},
+        {"\x1bO1;5P\x03", {ch(3)}},
+        {"\x1bO99P\x03", {ch(3)}},
         // Terminal reports: mouse, mode reports, focus in and out.
         {"\x1b[<0;10;5Mq", {ch('q')}},
         {"\x1b[?2004;2$yk", {ch('k')}},
@@ -415,8 +452,8 @@ TEST(KeyDecoderBroken, OverlongSequencesAreDroppedWhole) {
 // All the rows above as one stream, so splits also fall between one key and the next.
 std::vector<Case> all_cases() {
     std::vector<Case> all;
-    for (const auto* table : {&terminal_cases(), &rxvt_and_alt_cases(), &plain_cases(),
-                              &utf8_cases(), &broken_cases()}) {
+    for (const auto* table : {&terminal_cases(), &st_and_konsole_cases(), &rxvt_and_alt_cases(),
+                              &plain_cases(), &utf8_cases(), &broken_cases()}) {
         all.insert(all.end(), table->begin(), table->end());
     }
     return all;
