@@ -2,6 +2,7 @@
 #include "console/screen_model.hpp"
 #include "core/board.hpp"
 #include "core/generation.hpp"
+#include "ui/screen_layout.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@ void seed_gliders() {
 
 void BM_step_generation(benchmark::State& state) {
     reset_screen_model();
+    set_cell_drawer(draw_cell);
     seed_gliders();
     int steps = 0;
     for (auto _ : state) {
@@ -37,7 +39,7 @@ void BM_step_generation(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    benchmark::DoNotOptimize(tick);
+    benchmark::DoNotOptimize(tick());
     state.SetItemsProcessed(state.iterations() * FIELD_WIDTH * FIELD_HEIGHT);
 }
 BENCHMARK(BM_step_generation);

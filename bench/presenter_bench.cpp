@@ -14,10 +14,10 @@ namespace {
 // The game's start-up screen, drawn by the game's own code on an empty board.
 void draw_startup_screen() {
     reset_screen_model();
-    tick = 0.0f;
+    set_tick(0.0f);
     clear_board();
     draw_full_screen();
-    draw_command_line(tick);
+    draw_command_line(tick());
 }
 
 // Times make_frame and reports the size of the frame it returns.
@@ -57,7 +57,7 @@ void BM_PresenterFullRedrawAndFrame(benchmark::State& state) {
     presenter.frame(screen(), {});
     time_frames(state, [&presenter] {
         draw_full_screen();
-        draw_command_line(tick);
+        draw_command_line(tick());
         return presenter.frame(screen(), {});
     });
 }

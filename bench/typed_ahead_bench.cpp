@@ -19,23 +19,32 @@ std::size_t frame_bytes = 0;
 
 void show() { frame_bytes += presenter.frame(screen(), TerminalSize{}).size(); }
 
+// The burst is all the input there is: the first wait shows the screen and ends it.
+class BurstHost final : public ConsoleHost {
+  public:
+    void read_pending_input() override {}
+    bool wait_for_input(WaitLimit) override {
+        show();
+        return false;
+    }
+    void show_screen() override { show(); }
+    HostClock::time_point now() override { return HostClock::now(); }
+    bool is_interactive() override { return false; }
+
+  protected:
+    void end_program(int) override { throw BurstDone{}; }
+};
+
 void run_burst() {
     drop_pending_keys();
     for (int i = 0; i < BURST_RUNS; ++i) queue_key(ordinary_key('r'));
-    ConsoleHost host;
-    // The burst is all the input there is: the first wait shows the screen and ends it.
-    host.wait_for_input = [](int) {
-        show();
-        return false;
-    };
-    host.show_screen = show;
-    host.exit_program = [](int) { throw BurstDone{}; };
-    set_console_host(host);
+    BurstHost host;
+    set_console_host(&host);
     try {
         run_program();
     } catch (const BurstDone&) {
     }
-    set_console_host(ConsoleHost{});
+    set_console_host(nullptr);
 }
 
 void BM_TypedAheadRuns(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "console/key_queue.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen_model.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/presenter.hpp"
@@ -78,7 +79,7 @@ void show(bool compare) {
     }
     fuzz_check(current->terminal.bells() == bells_before + (s.pending_bells > 0 ? 1 : 0),
                "a bell lost or made up");
-    mutable_screen().pending_bells = 0;
+    clear_pending_bells();
 }
 
 void queue_decoded(const std::vector<PcKey>& keys) {
@@ -87,11 +88,11 @@ void queue_decoded(const std::vector<PcKey>& keys) {
 }
 
 // Typed-ahead keys are handed over only at a sleep, a chunk of bytes at a time.
-bool wait_for_input(int timeout_ms) {
+bool wait_for_input(WaitLimit limit) {
     Run& run = *current;
     show(run.compare_at_next_sleep);
     // The fatal stop's timed pause: the input ends here rather than wait in real time.
-    if (timeout_ms >= 0) run.input_ended = true;
+    if (limit) run.input_ended = true;
     if (run.input_ended) return false;
     std::vector<PcKey> keys;
     if (run.input.remaining_bytes() == 0) {
@@ -110,24 +111,25 @@ bool wait_for_input(int timeout_ms) {
     return true;
 }
 
-void show_screen() {
-    show(true);
-}
+// The terminal beneath the console, as the fuzz input drives it.
+class FuzzHost final : public ConsoleHost {
+  public:
+    void read_pending_input() override {}
+    bool wait_for_input(WaitLimit limit) override { return ::wait_for_input(limit); }
+    void show_screen() override { show(true); }
+    HostClock::time_point now() override { return HostClock::time_point{}; }
+    bool is_interactive() override { return true; }
 
-[[noreturn]] void exit_program(int) {
-    throw ProgramExit{};
-}
-
-bool is_interactive() {
-    return true;
-}
+  protected:
+    void end_program(int) override { throw ProgramExit{}; }
+};
 
 // Where and in what colour the next question is asked, as the input says.
 void set_up_question(Run& run) {
     const int row = run.input.ConsumeIntegralInRange(1, SCREEN_ROWS);
     const int column =
         run.input.ConsumeBool() ? 1 : run.input.ConsumeIntegralInRange(1, SCREEN_COLUMNS);
-    move_cursor(row, column);
+    move_cursor(Row{row}, Col{column});
     set_foreground(run.input.ConsumeIntegralInRange(0, static_cast<int>(MAX_FOREGROUND)));
 }
 
@@ -138,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drop_pending_keys();
     Run run(data, size);
     current = &run;
-    set_console_host(
-        ConsoleHost{nullptr, wait_for_input, show_screen, exit_program, is_interactive});
+    FuzzHost host;
+    set_console_host(&host);
 
     try {
         for (;;) {
@@ -157,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     show(true);
 
-    set_console_host(ConsoleHost{});
+    set_console_host(nullptr);
     drop_pending_keys();
     current = nullptr;
     return 0;

@@ -3,7 +3,6 @@
 
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
-#include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
 
 #include <chrono>
@@ -11,34 +10,33 @@
 
 namespace {
 // How long the stop lets the user read the message before it takes a key.
-constexpr int FATAL_PAUSE_MS = 500;
+constexpr auto FATAL_PAUSE = std::chrono::milliseconds(500);
 
-void pause_then_drop_typed_ahead() {
-    using clock = std::chrono::steady_clock;
-    host_show_screen();
-    const auto until = clock::now() + std::chrono::milliseconds(FATAL_PAUSE_MS);
-    for (auto now = clock::now(); now < until; now = clock::now()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        if (!host_wait_for_input(static_cast<int>(left.count()) + 1)) break;
+void pause_then_drop_typed_ahead(ConsoleHost& host) {
+    host.show_screen();
+    const auto until = host.now() + FATAL_PAUSE;
+    for (auto now = host.now(); now < until; now = host.now()) {
+        if (!host.wait_for_input(until - now)) break;
     }
-    host_read_pending_input();
+    host.read_pending_input();
     drop_pending_keys();
 }
 } // namespace
 
 void fatal_stop() {
-    if (host_is_interactive()) {
+    ConsoleHost& host = console_host();
+    if (host.is_interactive()) {
         end_line();
         write_text("Hit any key to return to system");
-        pause_then_drop_typed_ahead();
+        pause_then_drop_typed_ahead(host);
         // One key, not echoed; the end of input counts as a key here.
-        while (!key_pending() && host_wait_for_input(-1)) {
+        while (!key_pending() && host.wait_for_input(std::nullopt)) {
         }
         drop_pending_keys();
         end_line();
     }
-    host_show_screen();
-    host_exit_program(0);
+    host.show_screen();
+    host.exit_program(0);
 }
 
 void fatal_console_error(std::string_view message, std::string_view where) {

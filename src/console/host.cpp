@@ -1,32 +1,30 @@
-// The installed console host and fallbacks for running without one.
+// The installed console host, and the host of no platform used when none is installed.
 #include "console/host.hpp"
 
 #include <cstdlib>
 
 namespace {
-ConsoleHost installed;
+
+// No terminal beneath: nothing is shown, nothing more will ever arrive.
+class NoPlatform final : public ConsoleHost {
+  public:
+    void read_pending_input() override {}
+    bool wait_for_input(WaitLimit) override { return false; }
+    void show_screen() override {}
+    HostClock::time_point now() override { return HostClock::now(); }
+    void end_program(int status) override { std::exit(status); }
+    bool is_interactive() override { return false; }
+};
+
+NoPlatform no_platform;
+ConsoleHost* installed = &no_platform;
+
+} // namespace
+
+void set_console_host(ConsoleHost* host) {
+    installed = host ? host : &no_platform;
 }
 
-void set_console_host(const ConsoleHost& host) { installed = host; }
-
-void host_read_pending_input() {
-    if (installed.read_pending_input) installed.read_pending_input();
+ConsoleHost& console_host() {
+    return *installed;
 }
-
-bool host_wait_for_input(int timeout_ms) {
-    if (installed.wait_for_input) return installed.wait_for_input(timeout_ms);
-    // With no terminal beneath, nothing more will ever arrive.
-    (void)timeout_ms;
-    return false;
-}
-
-void host_show_screen() {
-    if (installed.show_screen) installed.show_screen();
-}
-
-void host_exit_program(int status) {
-    if (installed.exit_program) installed.exit_program(status);
-    std::exit(status);
-}
-
-bool host_is_interactive() { return installed.is_interactive && installed.is_interactive(); }

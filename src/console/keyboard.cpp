@@ -35,7 +35,7 @@ std::string_view message_for(AnswerError error) {
 } // namespace
 
 std::string poll_key() {
-    if (!key_pending()) host_read_pending_input();
+    if (!key_pending()) console_host().read_pending_input();
     while (key_pending()) {
         const PcKey key = take_key();
         // Ctrl+Break only means something while an answer is typed.
@@ -46,8 +46,9 @@ std::string poll_key() {
 }
 
 void wait_for_key() {
+    ConsoleHost& host = console_host();
     while (!key_pending()) {
-        if (!host_wait_for_input(-1) && !key_pending()) host_exit_program(0);
+        if (!host.wait_for_input(std::nullopt) && !key_pending()) host.exit_program(0);
     }
 }
 

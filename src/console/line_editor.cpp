@@ -4,7 +4,6 @@
 #include "console/fatal.hpp"
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
-#include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
 
 #include <algorithm>
@@ -102,7 +101,7 @@ Action action_for(PcKey key) {
 // Where a cell of the answer stands: its line (0 is the row the answer starts on) and column.
 struct Place {
     std::size_t line;
-    int column;
+    Col column;
 };
 
 struct Editor {
@@ -114,30 +113,30 @@ struct Editor {
     // prompt filled its row, which puts it at column 1 of line 1.
     int start_column = 1;
     // The screen row of every line the answer has reached; rows move up as the text scrolls.
-    std::vector<int> line_rows;
+    std::vector<Row> line_rows;
     // How many cells from the start show the answer or showed it before a deletion.
     std::size_t drawn = 0;
 };
 
 Place place_of(const Editor& e, std::size_t index) {
     const std::size_t offset = static_cast<std::size_t>(e.start_column - 1) + index;
-    return Place{offset / SCREEN_COLUMNS, static_cast<int>(offset % SCREEN_COLUMNS) + 1};
+    return Place{offset / SCREEN_COLUMNS, Col{static_cast<int>(offset % SCREEN_COLUMNS) + 1}};
 }
 
 // Makes sure the answer's line exists on screen, moving down as a line end does: below row
 // 24 the text area scrolls and every line already on it moves up with it.
 void reach_line(Editor& e, std::size_t line) {
     while (e.line_rows.size() <= line) {
-        const int last = e.line_rows.back();
+        const Row last = e.line_rows.back();
         if (last < SCROLL_ROWS) {
-            e.line_rows.push_back(last + 1);
+            e.line_rows.push_back(Row{last + 1});
             continue;
         }
         scroll_text_area();
-        for (int& row : e.line_rows) {
-            if (row <= SCROLL_ROWS) --row;
+        for (Row& row : e.line_rows) {
+            if (row <= SCROLL_ROWS) row = Row{row - 1};
         }
-        e.line_rows.push_back(SCROLL_ROWS);
+        e.line_rows.push_back(Row{SCROLL_ROWS});
     }
 }
 
@@ -147,9 +146,8 @@ void draw(Editor& e) {
     for (std::size_t i = 0; i < cells; ++i) {
         const Place p = place_of(e, i);
         reach_line(e, p.line);
-        Screen& s = mutable_screen();
         const char ch = i < e.text.size() ? e.text[i] : ' ';
-        s.at(e.line_rows[p.line], p.column) = Cell{static_cast<std::uint8_t>(ch), s.fg, s.bg};
+        put_char_at(e.line_rows[p.line], p.column, static_cast<std::uint8_t>(ch));
     }
     e.drawn = e.text.size();
 }
@@ -159,11 +157,8 @@ void draw(Editor& e) {
 void show_cursor(Editor& e) {
     const Place p = place_of(e, e.position);
     reach_line(e, p.line);
-    Screen& s = mutable_screen();
-    s.row = e.line_rows[p.line];
-    s.column = p.column;
-    s.cursor_visible = true;
-    s.cursor_shape = e.insert_mode ? CursorShape::half_block : CursorShape::underline;
+    set_output_position(e.line_rows[p.line], p.column);
+    show_input_cursor(e.insert_mode ? CursorShape::half_block : CursorShape::underline);
 }
 
 // Leaves the output position just after the last character, as writing the text would.
@@ -171,26 +166,25 @@ void put_cursor_after_text(const Editor& e) {
     Place p = place_of(e, e.text.size());
     if (p.column == 1 && p.line > 0) {
         --p.line;
-        p.column = PAST_END_COLUMN;
+        p.column = Col{PAST_END_COLUMN};
     }
-    Screen& s = mutable_screen();
-    s.row = e.line_rows[p.line];
-    s.column = p.column;
+    set_output_position(e.line_rows[p.line], p.column);
 }
 
 void beep() {
-    ++mutable_screen().pending_bells;
+    ring_bell();
 }
 
 // Keys typed ahead are taken without showing anything; the screen and the cursor are shown
 // only when the program has to sleep for the next key.
 PcKey next_key(Editor& e) {
-    if (!key_pending()) host_read_pending_input();
+    ConsoleHost& host = console_host();
+    if (!key_pending()) host.read_pending_input();
     while (!key_pending()) {
         show_cursor(e);
-        const bool more = host_wait_for_input(-1);
-        mutable_screen().cursor_visible = false;
-        if (!more && !key_pending()) host_exit_program(0);
+        const bool more = host.wait_for_input(std::nullopt);
+        hide_input_cursor();
+        if (!more && !key_pending()) host.exit_program(0);
     }
     return take_key();
 }

@@ -1,17 +1,19 @@
 // Text screen services on the screen model: fit rule, wrapping, line ends and scrolling.
 #include "console/text_screen.hpp"
 
-#include "console/fatal.hpp"
 #include "console/number_format.hpp"
-#include "console/screen_model.hpp"
 
 #include <string>
 
 namespace {
 
-Cell blank_cell(const Screen& s) { return Cell{' ', s.fg, s.bg}; }
+Cell blank_cell(const Screen& s) {
+    return Cell{' ', s.fg, s.bg};
+}
 
-void blank_row(Screen& s, int row) { s.cells[row - 1].fill(blank_cell(s)); }
+void blank_row(Screen& s, int row) {
+    s.cells[row - 1].fill(blank_cell(s));
+}
 
 // The fit rule: a text that will not fit in what is left of the row starts on the next row,
 // unless the cursor already stands in column 1.
@@ -25,7 +27,8 @@ void fit(std::size_t length) {
 
 void scroll_text_area() {
     Screen& s = mutable_screen();
-    for (int row = 1; row < SCROLL_ROWS; ++row) s.cells[row - 1] = s.cells[row];
+    for (int row = 1; row < SCROLL_ROWS; ++row)
+        s.cells[row - 1] = s.cells[row];
     blank_row(s, SCROLL_ROWS);
 }
 
@@ -33,46 +36,57 @@ void end_line() {
     Screen& s = mutable_screen();
     if (s.row >= SCROLL_ROWS) {
         scroll_text_area();
-        s.row = SCROLL_ROWS;
+        s.row = Row{SCROLL_ROWS};
     } else {
-        ++s.row;
+        s.row = Row{s.row + 1};
     }
-    s.column = 1;
+    s.column = Col{1};
 }
 
 void put_char(std::uint8_t ch) {
     if (screen().column == PAST_END_COLUMN) end_line();
     Screen& s = mutable_screen();
     s.at(s.row, s.column) = Cell{ch, s.fg, s.bg};
-    ++s.column;
+    s.column = Col{s.column + 1};
 }
 
-void clear_screen() {
+void put_char_at(Row row, Col column, std::uint8_t ch) {
     Screen& s = mutable_screen();
-    for (int row = 1; row <= SCREEN_ROWS; ++row) blank_row(s, row);
-    s.row = 1;
-    s.column = 1;
+    s.at(row, column) = Cell{ch, s.fg, s.bg};
 }
 
-void move_cursor(int row, int column) {
-    if (row < 1 || row > SCREEN_ROWS || column < 1 || column > SCREEN_COLUMNS) {
-        fatal_console_error("Illegal function call", "move_cursor");
-    }
+void set_output_position(Row row, Col column) {
     Screen& s = mutable_screen();
     s.row = row;
     s.column = column;
 }
 
-void set_foreground(int colour) {
-    if (colour < 0 || colour > MAX_FOREGROUND) {
-        fatal_console_error("Illegal function call", "set_foreground");
-    }
-    mutable_screen().fg = static_cast<std::uint8_t>(colour);
+void show_input_cursor(CursorShape shape) {
+    Screen& s = mutable_screen();
+    s.cursor_visible = true;
+    s.cursor_shape = shape;
+}
+
+void hide_input_cursor() {
+    mutable_screen().cursor_visible = false;
+}
+
+void ring_bell() {
+    ++mutable_screen().pending_bells;
+}
+
+void clear_screen() {
+    Screen& s = mutable_screen();
+    for (int row = 1; row <= SCREEN_ROWS; ++row)
+        blank_row(s, row);
+    s.row = Row{1};
+    s.column = Col{1};
 }
 
 void write_text(std::string_view text) {
     fit(text.size());
-    for (char ch : text) put_char(static_cast<std::uint8_t>(ch));
+    for (char ch : text)
+        put_char(static_cast<std::uint8_t>(ch));
 }
 
 void write_text_line(std::string_view text) {
@@ -80,4 +94,6 @@ void write_text_line(std::string_view text) {
     end_line();
 }
 
-void write_number(float value) { write_text(format_number(value)); }
+void write_number(float value) {
+    write_text(format_number(value));
+}

@@ -2,13 +2,13 @@
 #include "core/generation.hpp"
 
 #include "core/board.hpp"
-#include "ui/screen_layout.hpp"
 
 #include <array>
 
-float tick = 0.0f;
-
 namespace {
+
+float generation_tick = 0.0f;
+CellDrawer cell_drawer = nullptr;
 
 // Marks a cell that keeps its state; differs from both glyphs.
 constexpr char NO_CHANGE = '\0';
@@ -18,6 +18,10 @@ constexpr char NO_CHANGE = '\0';
 std::array<std::array<char, FIELD_HEIGHT>, FIELD_WIDTH> NextBuffer{};
 
 } // namespace
+
+float tick() { return generation_tick; }
+void set_tick(float value) { generation_tick = value; }
+void set_cell_drawer(CellDrawer drawer) { cell_drawer = drawer; }
 
 void step_generation() {
     for (auto& column : NextBuffer)
@@ -38,9 +42,9 @@ void step_generation() {
             char entry = NextBuffer[x - 1][y - 1];
             if (entry == NO_CHANGE) continue;
             set_cell(x, y, entry);
-            draw_cell(x, y, entry);
+            if (cell_drawer) cell_drawer(x, y, entry);
         }
     }
 
-    tick += 1.0f;
+    generation_tick += 1.0f;
 }

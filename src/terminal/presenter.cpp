@@ -188,7 +188,7 @@ void Presenter::begin_repaint(std::string& out) {
 void Presenter::draw_changes(std::string& out, const Screen& screen) {
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const Cell& wanted = screen.at(row, column);
+            const Cell& wanted = screen.at(Row{row}, Col{column});
             if (wanted == shadow_[row - 1][column - 1]) continue;
             move_to(out, screen, row, column);
             put_cell(out, row, column, wanted);
@@ -269,7 +269,7 @@ int Presenter::rewrite_cost(const Screen& screen, int row, int from, int to, int
     if (!pen_) return -1;
     int cost = 0;
     for (int column = from; column < to; ++column) {
-        const Cell& cell = screen.at(row, column);
+        const Cell& cell = screen.at(Row{row}, Col{column});
         if (cell != shadow_[row - 1][column - 1] || pen_of(cell) != *pen_) return -1;
         cost += glyph_bytes(cell.ch);
         if (cost > limit) return -1;
@@ -279,7 +279,7 @@ int Presenter::rewrite_cost(const Screen& screen, int row, int from, int to, int
 
 void Presenter::rewrite(std::string& out, const Screen& screen, int row, int from, int to) {
     for (int column = from; column < to; ++column) {
-        append_utf8(out, cp437_to_unicode(screen.at(row, column).ch));
+        append_utf8(out, cp437_to_unicode(screen.at(Row{row}, Col{column}).ch));
     }
 }
 
@@ -301,8 +301,8 @@ void Presenter::put_cell(std::string& out, int row, int column, const Cell& cell
 
 void Presenter::place_cursor(std::string& out, const Screen& screen) {
     // Past the end of the row the cursor is shown in the last column.
-    int row = std::clamp(screen.row, 1, SCREEN_ROWS);
-    int column = std::clamp(screen.column, 1, SCREEN_COLUMNS);
+    int row = std::clamp(static_cast<int>(screen.row), 1, SCREEN_ROWS);
+    int column = std::clamp(static_cast<int>(screen.column), 1, SCREEN_COLUMNS);
     move_to(out, screen, row, column);
     if (cursor_shape_ != screen.cursor_shape) {
         append_cursor_shape(out, screen.cursor_shape, cursor_dialect_);

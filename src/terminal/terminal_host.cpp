@@ -4,6 +4,7 @@
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
+#include "terminal/decoder_clock.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/presenter.hpp"
 #include "terminal/session.hpp"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -20,20 +22,11 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
 constexpr int INPUT_FD = STDIN_FILENO;
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 constexpr std::size_t READ_CHUNK = 4096;
 // How long an ending program waits for a terminal that has stopped reading.
 constexpr int GIVE_UP_MS = 200;
-
-Presenter presenter;
-KeyDecoder decoder;
-TerminalSize terminal_size;
-bool setup_needed = true;
-bool input_ended = false;
-clock_type::time_point decoder_clock = clock_type::now();
 
 [[noreturn]] void leave(int status) {
     end_session();
@@ -75,40 +68,83 @@ void write_all(const std::string& bytes) {
     }
 }
 
-void show_screen() {
-    std::string bytes;
-    if (setup_needed) {
-        bytes += session_setup_sequence();
-        setup_needed = false;
-    }
-    bytes += presenter.frame(screen(), terminal_size);
-    mutable_screen().pending_bells = 0;
-    if (!bytes.empty()) write_all(bytes);
+// A poll(2) timeout for the time left, rounded up so a wait never ends just short of its
+// deadline and spins on the rest; -1 waits without limit.
+int poll_timeout(std::optional<HostClock::duration> left) {
+    if (!left) return -1;
+    if (*left <= HostClock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*left).count());
 }
 
 void queue_keys(const std::vector<PcKey>& keys) {
-    for (PcKey key : keys) queue_key(key);
+    for (PcKey key : keys)
+        queue_key(key);
+}
+
+class TerminalHost final : public ConsoleHost {
+  public:
+    TerminalHost();
+
+    void read_pending_input() override;
+    bool wait_for_input(WaitLimit limit) override;
+    void show_screen() override;
+    HostClock::time_point now() override { return HostClock::now(); }
+
+  protected:
+    void end_program(int status) override;
+
+  private:
+    bool is_interactive() override { return input_is_terminal() && output_is_terminal(); }
+
+  private:
+    void advance_decoder();
+    void mark_input_ended();
+    bool read_input();
+    bool handle_session_events();
+    bool input_readable(int timeout_ms);
+
+    Presenter presenter_;
+    KeyDecoder decoder_;
+    DecoderClock decoder_clock_{HostClock::now()};
+    TerminalSize terminal_size_;
+    bool setup_needed_ = true;
+    bool input_ended_ = false;
+};
+
+TerminalHost::TerminalHost() {
+    terminal_size_ = measure_terminal();
+    presenter_.invalidate();
+    if (is_linux_console()) presenter_.set_cursor_dialect(CursorDialect::linux_console);
+    presenter_.set_erase_uses_background(erase_uses_background());
+}
+
+void TerminalHost::show_screen() {
+    std::string bytes;
+    if (setup_needed_) {
+        bytes += session_setup_sequence();
+        setup_needed_ = false;
+    }
+    bytes += presenter_.frame(screen(), terminal_size_);
+    clear_pending_bells();
+    if (!bytes.empty()) write_all(bytes);
 }
 
 // Lets the decoder know how much time has passed, so a lone Esc becomes a key.
-void advance_decoder() {
-    auto now = clock_type::now();
+void TerminalHost::advance_decoder() {
     std::vector<PcKey> keys;
-    decoder.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - decoder_clock),
-                    keys);
-    decoder_clock = now;
+    decoder_clock_.advance(decoder_, HostClock::now(), keys);
     queue_keys(keys);
 }
 
-void mark_input_ended() {
-    input_ended = true;
+void TerminalHost::mark_input_ended() {
+    input_ended_ = true;
     std::vector<PcKey> keys;
-    decoder.advance(ESC_TIMEOUT, keys);
+    decoder_.advance(ESC_TIMEOUT, keys);
     queue_keys(keys);
 }
 
 // Reads one chunk of input that poll() reported; returns whether any keys were queued.
-bool read_input() {
+bool TerminalHost::read_input() {
     char buffer[READ_CHUNK];
     ssize_t n = read(INPUT_FD, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -119,13 +155,13 @@ bool read_input() {
     }
     advance_decoder();
     std::vector<PcKey> keys;
-    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
     queue_keys(keys);
     return !keys.empty();
 }
 
 // Acts on what the signal handlers left. Returns true when something happened.
-bool handle_session_events() {
+bool TerminalHost::handle_session_events() {
     bool any = false;
     int sig = 0;
     for (SessionEvent event = take_session_event(sig); event != SessionEvent::none;
@@ -138,18 +174,18 @@ bool handle_session_events() {
         case SessionEvent::suspend:
             // Returns once the program is continued, in raw mode again.
             suspend_session();
-            setup_needed = true;
-            terminal_size = measure_terminal();
-            presenter.invalidate();
+            setup_needed_ = true;
+            terminal_size_ = measure_terminal();
+            presenter_.invalidate();
             break;
         case SessionEvent::resumed:
             // Continued after a stop that was not ours: the terminal may have been reset.
             resume_session();
-            setup_needed = true;
+            setup_needed_ = true;
             [[fallthrough]];
         case SessionEvent::resize:
-            terminal_size = measure_terminal();
-            presenter.invalidate();
+            terminal_size_ = measure_terminal();
+            presenter_.invalidate();
             break;
         case SessionEvent::none:
             break;
@@ -158,81 +194,65 @@ bool handle_session_events() {
     return any;
 }
 
-bool input_readable(int timeout_ms) {
+bool TerminalHost::input_readable(int timeout_ms) {
     pollfd fds[2] = {{INPUT_FD, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const nfds_t count = input_ended ? 0 : 1;
+    const nfds_t count = input_ended_ ? 0 : 1;
     // The wake descriptor always comes along, so signals are seen while asleep.
-    pollfd* first = input_ended ? &fds[1] : &fds[0];
+    pollfd* first = input_ended_ ? &fds[1] : &fds[0];
     int ready = poll(first, count + 1, timeout_ms);
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) drain_signal_wake();
     // POLLNVAL too: a closed standard input reads as ended rather than polling forever.
-    return !input_ended && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+    return !input_ended_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
-void read_pending_input() {
+void TerminalHost::read_pending_input() {
     handle_session_events();
-    if (input_ended) return;
+    if (input_ended_) return;
     while (input_readable(0)) {
-        if (read_input() || input_ended) break;
+        if (read_input() || input_ended_) break;
     }
-    if (decoder.has_partial()) advance_decoder();
+    if (decoder_.has_partial()) advance_decoder();
 }
 
-bool wait_for_input(int timeout_ms) {
-    const bool forever = timeout_ms < 0;
-    const auto deadline = clock_type::now() + std::chrono::milliseconds(forever ? 0 : timeout_ms);
+bool TerminalHost::wait_for_input(WaitLimit limit) {
+    const auto deadline = HostClock::now() + limit.value_or(HostClock::duration::zero());
     for (;;) {
         if (handle_session_events()) {
             show_screen();
             return true;
         }
-        if (input_ended) return key_pending();
+        if (input_ended_) return key_pending();
         show_screen();
 
-        int wait_ms = -1;
-        if (!forever) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - clock_type::now());
-            wait_ms = static_cast<int>(std::max<long>(0, left.count()));
-        }
-        if (decoder.has_partial()) {
-            int settle_ms = static_cast<int>(std::max<long>(0, decoder.time_left().count()));
-            wait_ms = wait_ms < 0 ? settle_ms : std::min(wait_ms, settle_ms);
+        std::optional<HostClock::duration> left;
+        if (limit) left = deadline - HostClock::now();
+        if (decoder_.has_partial()) {
+            const HostClock::duration settle = decoder_.time_left();
+            left = left ? std::min(*left, settle) : settle;
         }
 
-        if (input_readable(wait_ms)) {
+        if (input_readable(poll_timeout(left))) {
             if (read_input()) return true;
             continue;
         }
-        if (decoder.has_partial()) {
+        if (decoder_.has_partial()) {
             advance_decoder();
             if (key_pending()) return true;
         }
-        if (!forever && clock_type::now() >= deadline) return true;
+        if (limit && HostClock::now() >= deadline) return true;
     }
 }
 
-void exit_program(int status) {
+void TerminalHost::end_program(int status) {
     show_screen();
     leave(status);
 }
-
-bool is_interactive() { return input_is_terminal() && output_is_terminal(); }
 
 } // namespace
 
 void start_terminal() {
     start_session();
-    terminal_size = measure_terminal();
-    presenter.invalidate();
-    if (is_linux_console()) presenter.set_cursor_dialect(CursorDialect::linux_console);
-    presenter.set_erase_uses_background(erase_uses_background());
-    ConsoleHost host;
-    host.read_pending_input = read_pending_input;
-    host.wait_for_input = wait_for_input;
-    host.show_screen = show_screen;
-    host.exit_program = exit_program;
-    host.is_interactive = is_interactive;
-    set_console_host(host);
+    static TerminalHost host;
+    set_console_host(&host);
 }

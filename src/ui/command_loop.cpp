@@ -3,6 +3,7 @@
 
 #include "console/host.hpp"
 #include "console/keyboard.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "core/board.hpp"
 #include "core/generation.hpp"
@@ -38,7 +39,7 @@ Command command_for(const std::string& key) {
 }
 
 void start_sequence() {
-    tick = 0.0f;
+    set_tick(0.0f);
     clear_board();
     draw_full_screen();
 }
@@ -67,13 +68,15 @@ void edit_cell(char glyph) {
 } // namespace
 
 void run_program() {
+    // The generation step draws what it changes through the layout's cell drawing.
+    set_cell_drawer(draw_cell);
     start_sequence();
     run_command_loop();
 }
 
 void run_command_loop() {
     for (;;) {
-        draw_command_line(tick);
+        draw_command_line(tick());
         switch (command_for(next_key())) {
         case Command::new_cell:
             edit_cell(LIVE_GLYPH);
@@ -97,17 +100,17 @@ void run_command_loop() {
 CellCoordinates ask_cell_coordinates() {
     float x = 0.0f;
     do {
-        move_cursor(COMMAND_ROW, 1);
+        move_cursor(Row{COMMAND_ROW}, Col{1});
         write_text_line(COMMAND_ROW_BLANK);
-        move_cursor(COMMAND_ROW, 1);
+        move_cursor(Row{COMMAND_ROW}, Col{1});
         x = input_number(X_PROMPT);
     } while (!is_whole_in_range(x, 1.0f, static_cast<float>(FIELD_WIDTH)));
 
     float y = 0.0f;
     do {
-        move_cursor(COMMAND_ROW, ANSWER_COLUMN);
+        move_cursor(Row{COMMAND_ROW}, Col{ANSWER_COLUMN});
         write_text_line(ANSWER_BLANK);
-        move_cursor(COMMAND_ROW, 1);
+        move_cursor(Row{COMMAND_ROW}, Col{1});
         y = input_number(Y_PROMPT);
     } while (!is_whole_in_range(y, 1.0f, static_cast<float>(FIELD_HEIGHT)));
 
@@ -115,5 +118,5 @@ CellCoordinates ask_cell_coordinates() {
 }
 
 void end_program() {
-    host_exit_program(0);
+    console_host().exit_program(0);
 }

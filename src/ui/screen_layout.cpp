@@ -1,6 +1,7 @@
 // The screen layout: the field, its axis labels and the command line with the counter.
 #include "ui/screen_layout.hpp"
 
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "core/board.hpp"
 
@@ -47,17 +48,17 @@ void draw_full_screen() {
             draw_cell(x, y, get_cell(x, y));
     }
     for (const Label& label : X_LABELS) {
-        move_cursor(X_LABEL_ROW, label.place);
+        move_cursor(Row{X_LABEL_ROW}, Col{label.place});
         write_text_line(label.text);
     }
     for (const Label& label : Y_LABELS) {
-        move_cursor(label.place, Y_LABEL_COLUMN);
+        move_cursor(Row{label.place}, Col{Y_LABEL_COLUMN});
         write_text_line(label.text);
     }
 }
 
 void draw_command_line(float tick) {
-    move_cursor(COMMAND_ROW, 1);
+    move_cursor(Row{COMMAND_ROW}, Col{1});
     for (std::size_t i = 0; i < MENU_PIECES.size(); ++i) {
         set_foreground(MENU_PIECES[i].colour);
         if (i + 1 == MENU_PIECES.size()) {
@@ -66,7 +67,7 @@ void draw_command_line(float tick) {
             write_text(MENU_PIECES[i].text);
         }
     }
-    move_cursor(COMMAND_ROW, TICK_LABEL_COLUMN);
+    move_cursor(Row{COMMAND_ROW}, Col{TICK_LABEL_COLUMN});
     write_text(TICK_LABEL);
     set_foreground(TICK_COLOR);
     write_number(tick);
@@ -75,6 +76,6 @@ void draw_command_line(float tick) {
 }
 
 void draw_cell(int x, int y, char glyph) {
-    move_cursor(y, x);
+    move_cursor(Row{y}, Col{x});
     write_text_line(std::string_view(&glyph, 1));
 }

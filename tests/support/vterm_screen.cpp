@@ -233,7 +233,7 @@ std::string VtermScreen::compare_with(const Screen& model) const {
     int differences = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const Cell& want = model.at(row, column);
+            const Cell& want = model.at(Row{row}, Col{column});
             char32_t want_char = cp437_to_unicode(want.ch);
             int want_fg = want.fg & (BLINK_FLAG - 1);
             bool want_blink = (want.fg & BLINK_FLAG) != 0;
@@ -262,7 +262,7 @@ std::string VtermScreen::compare_with(const Screen& model) const {
         out << "cursor " << (cursor_visible_ ? "shown" : "hidden") << ", model has it "
             << (model.cursor_visible ? "shown" : "hidden") << "\n";
     } else if (model.cursor_visible) {
-        int want_column = std::min(model.column, SCREEN_COLUMNS);
+        int want_column = std::min(static_cast<int>(model.column), SCREEN_COLUMNS);
         if (cursor_row() != model.row || cursor_column() != want_column) {
             out << "cursor at row " << cursor_row() << ", column " << cursor_column()
                 << ", model has row " << model.row << ", column " << want_column << "\n";

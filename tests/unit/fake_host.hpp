@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,9 @@ struct ProgramExit {
     int status;
 };
 
-struct FakeTerminal {
+// The console's host in unit tests. Its clock is its own: an untimed sleep takes no time,
+// a timed one lasts its whole limit, so pauses and timeouts are tested without sleeping.
+struct FakeTerminal final : ConsoleHost {
     // Keys the terminal has read but not yet handed over; read_pending_input takes them all.
     std::vector<PcKey> unread;
     // Keys that arrive one batch per sleep; when none are left, input has ended.
@@ -29,49 +33,54 @@ struct FakeTerminal {
     std::function<void(std::size_t)> on_sleep;
     bool interactive = false;
     int reads = 0;
-    // The screen as the terminal would have shown it at each sleep.
+    // The screen as the terminal would have shown it at each sleep, and the clock then.
     std::vector<Screen> sleeps;
+    std::vector<HostClock::time_point> sleep_times;
+    HostClock::time_point clock{};
+    // When set, a timed sleep ends after this long if its limit is longer, as when a resize
+    // or a signal wakes the terminal early.
+    std::optional<HostClock::duration> early_wake;
+
+    void read_pending_input() override {
+        ++reads;
+        for (PcKey key : unread)
+            queue_key(key);
+        unread.clear();
+    }
+
+    bool wait_for_input(WaitLimit limit) override {
+        sleeps.push_back(screen());
+        sleep_times.push_back(clock);
+        if (limit) clock += early_wake ? std::min(*limit, *early_wake) : *limit;
+        if (on_sleep) on_sleep(sleeps.size() - 1);
+        if (arriving.empty()) return false;
+        for (PcKey key : arriving.front())
+            queue_key(key);
+        arriving.erase(arriving.begin());
+        return true;
+    }
+
+    void show_screen() override {}
+    HostClock::time_point now() override { return clock; }
+    bool is_interactive() override { return interactive; }
+
+  protected:
+    void end_program(int status) override { throw ProgramExit{status}; }
 };
 
 inline FakeTerminal fake_terminal;
-
-inline void fake_read_pending_input() {
-    ++fake_terminal.reads;
-    for (PcKey key : fake_terminal.unread)
-        queue_key(key);
-    fake_terminal.unread.clear();
-}
-
-inline bool fake_wait_for_input(int) {
-    fake_terminal.sleeps.push_back(screen());
-    if (fake_terminal.on_sleep) fake_terminal.on_sleep(fake_terminal.sleeps.size() - 1);
-    if (fake_terminal.arriving.empty()) return false;
-    for (PcKey key : fake_terminal.arriving.front())
-        queue_key(key);
-    fake_terminal.arriving.erase(fake_terminal.arriving.begin());
-    return true;
-}
-
-[[noreturn]] inline void fake_exit_program(int status) {
-    throw ProgramExit{status};
-}
-
-inline bool fake_is_interactive() {
-    return fake_terminal.interactive;
-}
 
 // A blank screen, no keys queued and a fresh fake terminal installed as the console host.
 inline void install_fake_host() {
     reset_screen_model();
     drop_pending_keys();
     fake_terminal = FakeTerminal{};
-    set_console_host(ConsoleHost{fake_read_pending_input, fake_wait_for_input, nullptr,
-                                 fake_exit_program, fake_is_interactive});
+    set_console_host(&fake_terminal);
 }
 
 // Leaves no host and no keys behind for the next test.
 inline void remove_fake_host() {
-    set_console_host(ConsoleHost{});
+    set_console_host(nullptr);
     drop_pending_keys();
     fake_terminal = FakeTerminal{};
 }
@@ -101,7 +110,7 @@ inline void queue_keys(const std::vector<PcKey>& keys) {
 inline std::string row_text(const Screen& s, int row, int from = 1, int to = SCREEN_COLUMNS) {
     std::string text;
     for (int column = from; column <= to; ++column)
-        text.push_back(static_cast<char>(s.at(row, column).ch));
+        text.push_back(static_cast<char>(s.at(Row{row}, Col{column}).ch));
     return text;
 }
 

@@ -1,5 +1,6 @@
 // The presenter's bytes replayed into a terminal emulator must show exactly the screen model.
 #include "console/screen_model.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "terminal/cp437.hpp"
 #include "terminal/presenter.hpp"
@@ -21,19 +22,19 @@ void draw_startup_like_screen(int tick = 0) {
     clear_screen();
     for (int y = 1; y <= 20; ++y) {
         for (int x = 1; x <= 75; ++x) {
-            move_cursor(y, x);
+            move_cursor(Row{y}, Col{x});
             write_text_line(".");
         }
     }
     for (int column : {1, 10, 20, 30, 40, 50, 60, 70}) {
-        move_cursor(21, column);
+        move_cursor(Row{21}, Col{column});
         write_text_line(std::to_string(column));
     }
     for (int row : {1, 5, 10, 15, 20}) {
-        move_cursor(row, 77);
+        move_cursor(Row{row}, Col{77});
         write_text_line(std::to_string(row));
     }
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     const char* pieces[] = {
         "N", "ew cell   ", "D", "elete cell   ", "C", "lear all        ", "R", "un   ", "Q", "uit"};
     for (int i = 0; i < 10; ++i) {
@@ -44,7 +45,7 @@ void draw_startup_like_screen(int tick = 0) {
             write_text(pieces[i]);
         }
     }
-    move_cursor(23, 65);
+    move_cursor(Row{23}, Col{65});
     write_text("Tick");
     set_foreground(3);
     write_number(static_cast<float>(tick));
@@ -52,7 +53,7 @@ void draw_startup_like_screen(int tick = 0) {
 }
 
 void put(int row, int column, std::uint8_t ch, std::uint8_t fg = 7, std::uint8_t bg = 0) {
-    mutable_screen().at(row, column) = Cell{ch, fg, bg};
+    mutable_screen().at(Row{row}, Col{column}) = Cell{ch, fg, bg};
 }
 
 // The first character outside escape sequences that a cell must never produce: a C0
@@ -135,10 +136,10 @@ TEST_F(PresenterReplay, FewChangesMakeASmallFrame) {
     show();
     // A generation: four cells come alive and the counter goes up.
     for (auto [row, column] : {std::pair{10, 10}, {10, 11}, {10, 12}, {9, 11}}) {
-        move_cursor(row, column);
+        move_cursor(Row{row}, Col{column});
         write_text_line("X");
     }
-    move_cursor(23, 69);
+    move_cursor(Row{23}, Col{69});
     set_foreground(3);
     write_number(1.0f);
     set_foreground(7);
@@ -151,7 +152,7 @@ TEST_F(PresenterReplay, FewChangesMakeASmallFrame) {
 TEST_F(PresenterReplay, ScrolledScreenIsFollowed) {
     draw_startup_like_screen();
     show();
-    move_cursor(24, 1);
+    move_cursor(Row{24}, Col{1});
     write_text_line("Redo from start");
     write_text_line("Enter the x-coordinate:");
     show();
@@ -233,7 +234,7 @@ TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
         replay.feed(fresh.frame(screen(), {}));
         for (std::size_t i = 0; i < c.before.size(); ++i) {
-            mutable_screen().at(c.before_at[i].first, c.before_at[i].second) = c.before[i];
+            mutable_screen().at(Row{c.before_at[i].first}, Col{c.before_at[i].second}) = c.before[i];
         }
         if (!c.before.empty()) replay.feed(fresh.frame(screen(), {}));
         for (std::size_t i = 0; i < c.changed.size(); ++i) {
@@ -328,8 +329,8 @@ TEST_F(PresenterReplay, CursorIsShownPlacedAndShapedOnlyWhileVisible) {
         SCOPED_TRACE(std::to_string(step.row) + "," + std::to_string(step.column));
         Screen& s = mutable_screen();
         s.cursor_visible = step.visible;
-        s.row = step.row;
-        s.column = step.column;
+        s.row = Row{step.row};
+        s.column = Col{step.column};
         s.cursor_shape = step.shape;
         show();
         EXPECT_EQ(terminal.compare_with(screen()), "");
@@ -340,9 +341,9 @@ TEST_F(PresenterReplay, CursorIsShownPlacedAndShapedOnlyWhileVisible) {
 
 TEST_F(PresenterReplay, TypingAtTheCursorCostsOneBytePerKey) {
     draw_startup_like_screen();
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     write_text_line(std::string(77, ' '));
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     write_text("Enter the x-coordinate:");
     mutable_screen().cursor_visible = true;
     show();
@@ -376,7 +377,7 @@ TEST_F(PresenterReplay, RepaintWithoutBceWritesEveryCell) {
     std::size_t blanks = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            if (screen().at(row, column).ch == ' ') ++blanks;
+            if (screen().at(Row{row}, Col{column}).ch == ' ') ++blanks;
         }
     }
     EXPECT_GE(static_cast<std::size_t>(count_of(bytes, " ")), blanks);
@@ -502,7 +503,7 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
                     Cell cell{static_cast<std::uint8_t>(pick(0, 255)),
                               static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 31) : 7),
                               static_cast<std::uint8_t>(pick(0, 5) == 0 ? pick(0, 7) : 0)};
-                    s.at(row, column) = cell;
+                    s.at(Row{row}, Col{column}) = cell;
                     column = pick(0, 2) == 0 ? pick(1, SCREEN_COLUMNS)
                                              : std::min(column + pick(1, 3), SCREEN_COLUMNS);
                 }
@@ -513,8 +514,8 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
                 clear_screen();
             } else if (action < 86) {
                 s.cursor_visible = pick(0, 1) == 1;
-                s.row = pick(1, SCREEN_ROWS);
-                s.column = pick(1, PAST_END_COLUMN);
+                s.row = Row{pick(1, SCREEN_ROWS)};
+                s.column = Col{pick(1, PAST_END_COLUMN)};
                 s.cursor_shape = pick(0, 1) ? CursorShape::underline : CursorShape::half_block;
             } else if (action < 90) {
                 s.pending_bells = 1;

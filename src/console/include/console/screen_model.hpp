@@ -1,6 +1,8 @@
 // The 80x25 colour text screen held as data: its cells, the cursor and the colours in force.
 #pragma once
 
+#include "console/screen_pos.hpp"
+
 #include <array>
 #include <cstdint>
 
@@ -29,8 +31,8 @@ struct Screen {
     // cells[row - 1][column - 1]
     std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS> cells{};
     // The output position; column PAST_END_COLUMN means past the end of the row.
-    int row = 1;
-    int column = 1;
+    Row row{1};
+    Col column{1};
     std::uint8_t fg = 7;
     std::uint8_t bg = 0;
     // Shown only while line input waits for a key.
@@ -39,13 +41,17 @@ struct Screen {
     // Bells rung since the terminal last showed the screen.
     int pending_bells = 0;
 
-    const Cell& at(int r, int c) const { return cells[r - 1][c - 1]; }
-    Cell& at(int r, int c) { return cells[r - 1][c - 1]; }
+    const Cell& at(Row r, Col c) const { return cells[r - 1][c - 1]; }
+    Cell& at(Row r, Col c) { return cells[r - 1][c - 1]; }
 };
 
 // The program's one screen.
 const Screen& screen();
+// For the text screen services and for tests that set up a screen; everything else changes
+// the screen through the services.
 Screen& mutable_screen();
+// The terminal has rung the bells asked for.
+void clear_pending_bells();
 
 // Puts the screen back as the program finds it at start: blank, cursor home, colour 7 on 0.
 void reset_screen_model();

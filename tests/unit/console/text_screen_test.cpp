@@ -1,4 +1,5 @@
 // The text screen services on the screen model: fit rule, wrap, line ends, scrolling.
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "fake_host.hpp"
 
@@ -15,11 +16,11 @@ class TextScreen : public FakeHostTest {};
 TEST_F(TextScreen, ClearScreenBlanksInCurrentColoursAndHomesCursor) {
     write_text("junk");
     set_foreground(3);
-    move_cursor(12, 40);
+    move_cursor(Row{12}, Col{40});
     clear_screen();
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
         for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
-            ASSERT_EQ(screen().at(r, c), (Cell{' ', 3, 0})) << r << "," << c;
+            ASSERT_EQ(screen().at(Row{r}, Col{c}), (Cell{' ', 3, 0})) << r << "," << c;
         }
     }
     EXPECT_EQ(screen().row, 1);
@@ -27,11 +28,11 @@ TEST_F(TextScreen, ClearScreenBlanksInCurrentColoursAndHomesCursor) {
 }
 
 TEST_F(TextScreen, WriteTextLeavesCursorAfterItInCurrentColour) {
-    move_cursor(5, 10);
+    move_cursor(Row{5}, Col{10});
     set_foreground(4);
     write_text("abc");
     EXPECT_EQ(row_text(5, 10, 12), "abc");
-    EXPECT_EQ(screen().at(5, 11).fg, 4);
+    EXPECT_EQ(screen().at(Row{5}, Col{11}).fg, 4);
     EXPECT_EQ(screen().row, 5);
     EXPECT_EQ(screen().column, 13);
 }
@@ -51,13 +52,13 @@ class FitRule : public TextScreen, public ::testing::WithParamInterface<FitCase>
 // A text longer than what is left of the row starts on the next row, except from column 1.
 TEST_P(FitRule, StartsWhereTheRuleSays) {
     const FitCase& c = GetParam();
-    move_cursor(10, c.column);
+    move_cursor(Row{10}, Col{c.column});
     write_text(std::string(c.length, 'x'));
     // Find the first written cell.
     int row = 0, column = 0;
     for (int r = 10; r <= 12 && row == 0; ++r) {
         for (int col = 1; col <= SCREEN_COLUMNS; ++col) {
-            if (screen().at(r, col).ch == 'x') {
+            if (screen().at(Row{r}, Col{col}).ch == 'x') {
                 row = r;
                 column = col;
                 break;
@@ -78,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitRule,
 
 TEST_F(TextScreen, NumberTooLongForTheRowMovesToNextRow) {
     // 16777216 is written as " 1.677722E+07 ", 14 characters; 12 columns remain at 69.
-    move_cursor(23, 69);
+    move_cursor(Row{23}, Col{69});
     write_number(16777216.0f);
     EXPECT_EQ(row_text(24, 1, 14), " 1.677722E+07 ");
     EXPECT_EQ(row_text(23, 69, 80), std::string(12, ' '));
 }
 
 TEST_F(TextScreen, WriteNumberZeroFillsThreeColumns) {
-    move_cursor(23, 69);
+    move_cursor(Row{23}, Col{69});
     write_number(0.0f);
     EXPECT_EQ(row_text(23, 69, 71), " 0 ");
     EXPECT_EQ(screen().row, 23);
@@ -93,7 +94,7 @@ TEST_F(TextScreen, WriteNumberZeroFillsThreeColumns) {
 }
 
 TEST_F(TextScreen, EightyCharactersThenLineEndMovesOneRow) {
-    move_cursor(3, 1);
+    move_cursor(Row{3}, Col{1});
     write_text_line(std::string(80, 'y'));
     EXPECT_EQ(screen().row, 4);
     EXPECT_EQ(screen().column, 1);
@@ -101,36 +102,36 @@ TEST_F(TextScreen, EightyCharactersThenLineEndMovesOneRow) {
 }
 
 TEST_F(TextScreen, CharacterAfterColumnEightyGoesToNextRow) {
-    move_cursor(3, 80);
+    move_cursor(Row{3}, Col{80});
     write_text("a");
     EXPECT_EQ(screen().column, PAST_END_COLUMN);
     put_char('b');
-    EXPECT_EQ(screen().at(3, 80).ch, 'a');
-    EXPECT_EQ(screen().at(4, 1).ch, 'b');
+    EXPECT_EQ(screen().at(Row{3}, Col{80}).ch, 'a');
+    EXPECT_EQ(screen().at(Row{4}, Col{1}).ch, 'b');
     EXPECT_EQ(screen().row, 4);
     EXPECT_EQ(screen().column, 2);
 }
 
 TEST_F(TextScreen, LineEndOnRow24ScrollsRowsOneTo24AndKeepsRow25) {
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        move_cursor(r, 1);
+        move_cursor(Row{r}, Col{1});
         write_text(std::string(1, static_cast<char>('A' + r - 1)));
     }
     set_foreground(3);
-    move_cursor(24, 5);
+    move_cursor(Row{24}, Col{5});
     end_line();
-    EXPECT_EQ(screen().at(1, 1).ch, 'B');
-    EXPECT_EQ(screen().at(23, 1).ch, 'X');
-    EXPECT_EQ(screen().at(24, 1), (Cell{' ', 3, 0}));
-    EXPECT_EQ(screen().at(25, 1).ch, 'Y');
+    EXPECT_EQ(screen().at(Row{1}, Col{1}).ch, 'B');
+    EXPECT_EQ(screen().at(Row{23}, Col{1}).ch, 'X');
+    EXPECT_EQ(screen().at(Row{24}, Col{1}), (Cell{' ', 3, 0}));
+    EXPECT_EQ(screen().at(Row{25}, Col{1}).ch, 'Y');
     EXPECT_EQ(screen().row, 24);
     EXPECT_EQ(screen().column, 1);
 }
 
 TEST_F(TextScreen, LineEndOnRow25ScrollsAndGoesToRow24) {
-    move_cursor(1, 1);
+    move_cursor(Row{1}, Col{1});
     write_text("top");
-    move_cursor(25, 1);
+    move_cursor(Row{25}, Col{1});
     write_text("bottom");
     end_line();
     EXPECT_EQ(row_text(1, 1, 3), "   ");
@@ -139,11 +140,11 @@ TEST_F(TextScreen, LineEndOnRow25ScrollsAndGoesToRow24) {
 }
 
 TEST_F(TextScreen, WrapPastRow24ScrollsTheTextArea) {
-    move_cursor(24, 79);
+    move_cursor(Row{24}, Col{79});
     for (char ch : std::string("abc"))
         put_char(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(row_text(23, 79, 80), "ab");
-    EXPECT_EQ(screen().at(24, 1).ch, 'c');
+    EXPECT_EQ(screen().at(Row{24}, Col{1}).ch, 'c');
     EXPECT_EQ(screen().row, 24);
 }
 
@@ -157,7 +158,7 @@ struct BadCall {
 class IllegalCall : public TextScreen, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(IllegalCall, ReportsAndStopsWithStatusZero) {
-    move_cursor(10, 30);
+    move_cursor(Row{10}, Col{30});
     write_text("x");
     try {
         GetParam().call();
@@ -172,20 +173,20 @@ TEST_P(IllegalCall, ReportsAndStopsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IllegalCall,
     ::testing::Values(
-        BadCall{"row0", [] { move_cursor(0, 1); }, "Illegal function call in move_cursor"},
-        BadCall{"row26", [] { move_cursor(26, 1); }, "Illegal function call in move_cursor"},
-        BadCall{"col0", [] { move_cursor(1, 0); }, "Illegal function call in move_cursor"},
-        BadCall{"col81", [] { move_cursor(1, 81); }, "Illegal function call in move_cursor"},
+        BadCall{"row0", [] { move_cursor(Row{0}, Col{1}); }, "Illegal function call in move_cursor"},
+        BadCall{"row26", [] { move_cursor(Row{26}, Col{1}); }, "Illegal function call in move_cursor"},
+        BadCall{"col0", [] { move_cursor(Row{1}, Col{0}); }, "Illegal function call in move_cursor"},
+        BadCall{"col81", [] { move_cursor(Row{1}, Col{81}); }, "Illegal function call in move_cursor"},
         BadCall{"colour32", [] { set_foreground(32); }, "Illegal function call in set_foreground"},
         BadCall{"colourNeg", [] { set_foreground(-1); },
                 "Illegal function call in set_foreground"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(TextScreen, ExtremesOfTheRangesAreAccepted) {
-    move_cursor(25, 80);
+    move_cursor(Row{25}, Col{80});
     set_foreground(31);
     write_text("z");
-    EXPECT_EQ(screen().at(25, 80), (Cell{'z', 31, 0}));
+    EXPECT_EQ(screen().at(Row{25}, Col{80}), (Cell{'z', 31, 0}));
 }
 
 } // namespace

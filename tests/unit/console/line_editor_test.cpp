@@ -1,5 +1,6 @@
 // The line editor on the screen model: editing keys, echo, wrapping, the limit and Break.
 #include "console/line_editor.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "fake_host.hpp"
 
@@ -85,7 +86,7 @@ class LineEditorTest : public FakeHostTest {
     void SetUp() override {
         FakeHostTest::SetUp();
         // Where the program's 23-character prompts leave the cursor.
-        move_cursor(23, 24);
+        move_cursor(Row{23}, Col{24});
     }
 };
 
@@ -191,7 +192,7 @@ TEST_F(LineEditorTest, KeysAlreadyReadByTheTerminalAreTakenWithoutShowingTheScre
 }
 
 TEST_F(LineEditorTest, KeepsAtMost255CharactersAndBeepsForMore) {
-    move_cursor(1, 1);
+    move_cursor(Row{1}, Col{1});
     const std::string full = pattern(255);
     queue_keys(seq({full.c_str(), "x", HOME, INS, "y", END, RIGHT, ENTER}));
     EXPECT_EQ(edit_line(), full);
@@ -203,20 +204,20 @@ TEST_F(LineEditorTest, KeepsAtMost255CharactersAndBeepsForMore) {
 }
 
 TEST_F(LineEditorTest, TabStopsAtTheLimit) {
-    move_cursor(1, 1);
+    move_cursor(Row{1}, Col{1});
     queue_keys(seq({pattern(250).c_str(), TAB, ENTER}));
     EXPECT_EQ(edit_line(), pattern(250) + "     ");
     EXPECT_EQ(screen().pending_bells, 1);
 }
 
 TEST_F(LineEditorTest, WrapsAndScrollsTheTextAreaCarryingTheStartUp) {
-    move_cursor(1, 1);
+    move_cursor(Row{1}, Col{1});
     write_text("top");
-    move_cursor(2, 1);
+    move_cursor(Row{2}, Col{1});
     write_text("second");
-    move_cursor(25, 1);
+    move_cursor(Row{25}, Col{1});
     write_text("bottom");
-    move_cursor(23, 24);
+    move_cursor(Row{23}, Col{24});
     const std::string text = pattern(150);
     queue_keys(seq({text.c_str()}));
     fake_terminal.arriving = {{HOME}, {ENTER}};
@@ -259,7 +260,7 @@ TEST_F(LineEditorTest, PositionAfterAFullRowShowsOnTheNextRow) {
 }
 
 TEST_F(LineEditorTest, FullBottomRowScrollsOnceToShowTheCursor) {
-    move_cursor(24, 1);
+    move_cursor(Row{24}, Col{1});
     const std::string text = pattern(80);
     queue_keys(seq({text.c_str()}));
     fake_terminal.arriving = {{ENTER}};
@@ -273,7 +274,7 @@ TEST_F(LineEditorTest, FullBottomRowScrollsOnceToShowTheCursor) {
 }
 
 TEST_F(LineEditorTest, PromptThatFilledItsRowStartsTheAnswerBelow) {
-    move_cursor(22, 80);
+    move_cursor(Row{22}, Col{80});
     put_char('P');
     fake_terminal.arriving = {{ENTER}};
     EXPECT_EQ(edit_line(), "");
@@ -282,7 +283,7 @@ TEST_F(LineEditorTest, PromptThatFilledItsRowStartsTheAnswerBelow) {
     EXPECT_EQ(screen().column, PAST_END_COLUMN);
 
     SetUp();
-    move_cursor(22, 80);
+    move_cursor(Row{22}, Col{80});
     put_char('P');
     queue_keys(seq({"12", ENTER}));
     EXPECT_EQ(edit_line(), "12");

@@ -2,7 +2,7 @@
 // the caller feeds bytes and tells it how much time has passed.
 #pragma once
 
-#include "console/key_queue.hpp"
+#include "console/pc_key.hpp"
 
 #include <chrono>
 #include <string>

@@ -1,12 +1,11 @@
 // The generation step: B3/S23 on a hard-edged field, which cells it redraws, and the counter.
 #include "core/generation.hpp"
 
-#include "console/screen_model.hpp"
-#include "console/text_screen.hpp"
 #include "core/board.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,8 +36,29 @@ struct GenerationCase {
     Shape never_drawn;
 };
 
-// Stands in every screen cell before a step, so a cell still holding it was not drawn.
-constexpr std::uint8_t MARKER = '#';
+// Stands in every drawn cell before a step, so a cell still holding it was not drawn.
+constexpr char MARKER = '#';
+
+// What the step drew, by the coordinates it gave the drawer, the dead ring and a margin
+// beyond it included, so a draw outside the field is seen.
+constexpr int DRAWN_MARGIN = 2;
+std::array<std::array<char, FIELD_HEIGHT + 2 * DRAWN_MARGIN>, FIELD_WIDTH + 2 * DRAWN_MARGIN>
+    drawn;
+int draws_outside = 0;
+
+void record_draw(int x, int y, char glyph) {
+    const int dx = x + DRAWN_MARGIN - 1;
+    const int dy = y + DRAWN_MARGIN - 1;
+    if (x < 1 || x > FIELD_WIDTH || y < 1 || y > FIELD_HEIGHT) ++draws_outside;
+    if (dx >= 0 && dx < static_cast<int>(drawn.size()) && dy >= 0 &&
+        dy < static_cast<int>(drawn[0].size())) {
+        drawn[dx][dy] = glyph;
+    }
+}
+
+char drawn_at(int x, int y) {
+    return drawn[x + DRAWN_MARGIN - 1][y + DRAWN_MARGIN - 1];
+}
 
 const Shape BLOCK = {{10, 10}, {11, 10}, {10, 11}, {11, 11}};
 const Shape CORNER_BLOCK = {{74, 19}, {75, 19}, {74, 20}, {75, 20}};
@@ -114,41 +134,38 @@ Shape live_cells() {
     return cells;
 }
 
-void fill_screen_with_marker() {
-    for (auto& row : mutable_screen().cells) {
-        for (Cell& cell : row)
-            cell.ch = MARKER;
-    }
+void fill_drawn_with_marker() {
+    for (auto& column : drawn)
+        column.fill(MARKER);
+    draws_outside = 0;
 }
 
 class GenerationTest : public ::testing::Test {
   protected:
     void SetUp() override {
         clear_board();
-        reset_screen_model();
-        tick = 0.0f;
+        set_tick(0.0f);
+        set_cell_drawer(record_draw);
     }
-    void TearDown() override { SetUp(); }
+    void TearDown() override {
+        SetUp();
+        set_cell_drawer(nullptr);
+    }
 };
 
-// Runs one step over a marked screen; returns how many field cells it drew and checks that
-// each drawn cell shows the cell's new glyph and nothing outside the field was written.
+// Runs one step; returns how many field cells it drew and checks that each drawn cell got
+// the cell's new glyph and nothing outside the field was drawn.
 int step_and_count_draws() {
-    fill_screen_with_marker();
+    fill_drawn_with_marker();
     step_generation();
+    EXPECT_EQ(draws_outside, 0) << "drawn outside the field";
     int draws = 0;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            std::uint8_t ch = screen().at(row, column).ch;
-            bool in_field = row <= FIELD_HEIGHT && column <= FIELD_WIDTH;
-            if (!in_field) {
-                EXPECT_EQ(ch, MARKER)
-                    << "written outside the field at row " << row << ", column " << column;
-            } else if (ch != MARKER) {
-                ++draws;
-                EXPECT_EQ(ch, static_cast<std::uint8_t>(get_cell(column, row)))
-                    << "at x " << column << ", y " << row;
-            }
+    for (int x = 1; x <= FIELD_WIDTH; ++x) {
+        for (int y = 1; y <= FIELD_HEIGHT; ++y) {
+            const char ch = drawn_at(x, y);
+            if (ch == MARKER) continue;
+            ++draws;
+            EXPECT_EQ(ch, get_cell(x, y)) << "at x " << x << ", y " << y;
         }
     }
     return draws;
@@ -169,7 +186,7 @@ TEST_F(GenerationTest, Patterns) {
                 EXPECT_EQ(draws, c.first_step_draws);
             }
             for (Point cell : c.never_drawn) {
-                EXPECT_EQ(screen().at(cell.y, cell.x).ch, MARKER)
+                EXPECT_EQ(drawn_at(cell.x, cell.y), MARKER)
                     << "redrawn in step " << step << ": " << cell.x << "," << cell.y;
             }
             if (checkpoint->after == step) {
@@ -185,20 +202,18 @@ TEST_F(GenerationTest, Patterns) {
             EXPECT_EQ(get_cell(0, y), DEAD_GLYPH);
             EXPECT_EQ(get_cell(FIELD_WIDTH + 1, y), DEAD_GLYPH);
         }
-        EXPECT_EQ(tick, static_cast<float>(last));
+        EXPECT_EQ(tick(), static_cast<float>(last));
     }
 }
 
-TEST_F(GenerationTest, DrawsInTheColourInForceAndSelectsNone) {
-    set_foreground(5);
+TEST_F(GenerationTest, NoDrawerDrawsNothingAndStillSteps) {
+    set_cell_drawer(nullptr);
+    set_cell(10, 10, LIVE_GLYPH);
+    fill_drawn_with_marker();
     step_generation();
-    EXPECT_EQ(screen().at(1, 1).ch, '.');
-    EXPECT_EQ(screen().at(1, 1).fg, 5);
-    EXPECT_EQ(screen().at(20, 75).fg, 5);
-    EXPECT_EQ(screen().fg, 5);
-    // The last cell drawn is (75, 20), ended as a line of its own.
-    EXPECT_EQ(screen().row, 21);
-    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(get_cell(10, 10), DEAD_GLYPH);
+    EXPECT_EQ(drawn_at(10, 10), MARKER);
+    EXPECT_EQ(tick(), 1.0f);
 }
 
 TEST_F(GenerationTest, TickCountsUpAndStopsWhereSinglePrecisionDoes) {
@@ -209,9 +224,9 @@ TEST_F(GenerationTest, TickCountsUpAndStopsWhereSinglePrecisionDoes) {
         {16777216.0f, 16777216.0f},
     };
     for (auto [before, after] : cases) {
-        tick = before;
+        set_tick(before);
         step_generation();
-        EXPECT_EQ(tick, after) << "from " << before;
+        EXPECT_EQ(tick(), after) << "from " << before;
     }
 }
 

@@ -1,7 +1,7 @@
 // The table of terminal key sequences and the PC key codes they stand for.
 #pragma once
 
-#include "console/key_queue.hpp"
+#include "console/pc_key.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,15 +1,13 @@
-// Text screen services: cursor, colour, text and number output on the screen model.
+// Text screen services: text and number output on the screen model.
 #pragma once
+
+#include "console/screen_model.hpp"
 
 #include <cstdint>
 #include <string_view>
 
 // All 25 rows become spaces in the current colours; the cursor goes home.
 void clear_screen();
-// Row 1..25, column 1..80; anything else is the fatal "Illegal function call".
-void move_cursor(int row, int column);
-// 0..31 (16..31 blink); anything else is the fatal "Illegal function call".
-void set_foreground(int colour);
 // Writes the text at the cursor (after the fit rule); the cursor stays after it.
 void write_text(std::string_view text);
 // write_text, then a line end.
@@ -24,3 +22,12 @@ void put_char(std::uint8_t ch);
 void end_line();
 // Scrolls rows 1 to 24 up by one; row 24 becomes blank in the current colours.
 void scroll_text_area();
+// One character at a cell in the current colours; the output position stays.
+void put_char_at(Row row, Col column, std::uint8_t ch);
+// Sets the output position; column PAST_END_COLUMN is allowed, as after writing column 80.
+void set_output_position(Row row, Col column);
+// Shows the cursor at the output position in this shape, while a key is awaited.
+void show_input_cursor(CursorShape shape);
+void hide_input_cursor();
+// Rings the bell once when the terminal next shows the screen.
+void ring_bell();

@@ -2,8 +2,10 @@
 #include "ui/screen_layout.hpp"
 
 #include "console/screen_model.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "core/board.hpp"
+#include "core/generation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ std::array<std::string, SCREEN_ROWS> startup_rows() {
 std::string row_text(int row) {
     std::string text;
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        text += static_cast<char>(screen().at(row, column).ch);
+        text += static_cast<char>(screen().at(Row{row}, Col{column}).ch);
     }
     return text;
 }
@@ -67,8 +69,8 @@ TEST_F(ScreenLayoutTest, StartUpScreenCellByCell) {
                 }
                 if (column >= 69 && column <= 71) expected = 3;
             }
-            EXPECT_EQ(screen().at(row, column).fg, expected) << "row " << row << " col " << column;
-            EXPECT_EQ(screen().at(row, column).bg, 0) << "row " << row << " col " << column;
+            EXPECT_EQ(screen().at(Row{row}, Col{column}).fg, expected) << "row " << row << " col " << column;
+            EXPECT_EQ(screen().at(Row{row}, Col{column}).bg, 0) << "row " << row << " col " << column;
         }
     }
 }
@@ -77,8 +79,8 @@ TEST_F(ScreenLayoutTest, LiveCellsInTheCornersOfTheField) {
     set_cell(1, 1, LIVE_GLYPH);
     set_cell(75, 20, LIVE_GLYPH);
     draw_full_screen();
-    EXPECT_EQ(screen().at(1, 1).ch, 'X');
-    EXPECT_EQ(screen().at(1, 2).ch, '.');
+    EXPECT_EQ(screen().at(Row{1}, Col{1}).ch, 'X');
+    EXPECT_EQ(screen().at(Row{1}, Col{2}).ch, '.');
     EXPECT_EQ(row_text(20).substr(70, 10), "....X 20  ");
 }
 
@@ -87,8 +89,8 @@ TEST_F(ScreenLayoutTest, CounterOfThreeDigits) {
     draw_command_line(123.0f);
     EXPECT_EQ(row_text(23).substr(64, 10), "Tick 123  ");
     for (int column = 69; column <= 73; ++column)
-        EXPECT_EQ(screen().at(23, column).fg, 3);
-    EXPECT_EQ(screen().at(23, 74).fg, 7);
+        EXPECT_EQ(screen().at(Row{23}, Col{column}).fg, 3);
+    EXPECT_EQ(screen().at(Row{23}, Col{74}).fg, 7);
     EXPECT_EQ(screen().row, 23);
     EXPECT_EQ(screen().column, 74);
 }
@@ -98,7 +100,7 @@ TEST_F(ScreenLayoutTest, CursorAndColourLeftBehind) {
     draw_full_screen();
     // The full redraw selects no colour of its own.
     EXPECT_EQ(screen().fg, 5);
-    EXPECT_EQ(screen().at(1, 1).fg, 5);
+    EXPECT_EQ(screen().at(Row{1}, Col{1}).fg, 5);
     EXPECT_EQ(screen().row, 21);
     EXPECT_EQ(screen().column, 1);
 
@@ -109,8 +111,8 @@ TEST_F(ScreenLayoutTest, CursorAndColourLeftBehind) {
 
     set_foreground(2);
     draw_cell(75, 20, LIVE_GLYPH);
-    EXPECT_EQ(screen().at(20, 75).ch, 'X');
-    EXPECT_EQ(screen().at(20, 75).fg, 2);
+    EXPECT_EQ(screen().at(Row{20}, Col{75}).ch, 'X');
+    EXPECT_EQ(screen().at(Row{20}, Col{75}).fg, 2);
     EXPECT_EQ(screen().fg, 2);
     EXPECT_EQ(screen().row, 21);
     EXPECT_EQ(screen().column, 1);
@@ -129,3 +131,18 @@ TEST_F(ScreenLayoutTest, CommandLineWritesOverTheRowWithoutClearingIt) {
 }
 
 } // namespace
+
+// A generation drawn through the layout's cell drawing, as the command loop installs it.
+TEST_F(ScreenLayoutTest, GenerationDrawsInTheColourInForceAndSelectsNone) {
+    set_cell_drawer(draw_cell);
+    set_foreground(5);
+    step_generation();
+    set_cell_drawer(nullptr);
+    EXPECT_EQ(screen().at(Row{1}, Col{1}).ch, '.');
+    EXPECT_EQ(screen().at(Row{1}, Col{1}).fg, 5);
+    EXPECT_EQ(screen().at(Row{20}, Col{75}).fg, 5);
+    EXPECT_EQ(screen().fg, 5);
+    // The last cell drawn is (75, 20), ended as a line of its own.
+    EXPECT_EQ(screen().row, 21);
+    EXPECT_EQ(screen().column, 1);
+}

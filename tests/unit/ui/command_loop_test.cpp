@@ -61,7 +61,7 @@ class CommandLoopTest : public FakeHostTest {
 };
 
 char cell_on_screen(const Screen& s, int x, int y) {
-    return static_cast<char>(s.at(y, x).ch);
+    return static_cast<char>(s.at(Row{y}, Col{x}).ch);
 }
 
 bool same_cells(const Screen& a, const Screen& b) {
@@ -75,7 +75,7 @@ TEST_F(CommandLoopTest, StartsWithTheEmptyFieldAndEndsWithStatusZeroWhenInputEnd
     const Screen& start = out.waits[0];
     EXPECT_EQ(row_text(start, 1), padded(std::string(75, '.') + " 1"));
     EXPECT_EQ(row_text(start, 23), COMMAND_LINE_AT_ZERO);
-    EXPECT_EQ(start.at(23, 70).fg, 3);
+    EXPECT_EQ(start.at(Row{23}, Col{70}).fg, 3);
     EXPECT_EQ(start.fg, 7);
 }
 
@@ -116,20 +116,20 @@ TEST_F(CommandLoopTest, RunInBothCasesStepsOnceWithoutRedrawingTheScreen) {
         // Marks outside the field show whether anything but the field and row 23 is written.
         Outcome out = run({typed(std::string(1, key))}, [](std::size_t wait) {
             if (wait != 0) return;
-            mutable_screen().at(22, 40).ch = '#';
-            mutable_screen().at(25, 1).ch = '#';
-            mutable_screen().at(3, 76).ch = '#';
-            mutable_screen().at(10, 30).ch = '#';
+            mutable_screen().at(Row{22}, Col{40}).ch = '#';
+            mutable_screen().at(Row{25}, Col{1}).ch = '#';
+            mutable_screen().at(Row{3}, Col{76}).ch = '#';
+            mutable_screen().at(Row{10}, Col{30}).ch = '#';
         });
         ASSERT_EQ(out.waits.size(), 2u);
         const Screen& after = out.waits[1];
         EXPECT_EQ(row_text(after, 23), COMMAND_LINE_AT_ONE);
-        EXPECT_EQ(after.at(23, 70).fg, 3);
-        EXPECT_EQ(after.at(22, 40).ch, '#');
-        EXPECT_EQ(after.at(25, 1).ch, '#');
-        EXPECT_EQ(after.at(3, 76).ch, '#');
+        EXPECT_EQ(after.at(Row{23}, Col{70}).fg, 3);
+        EXPECT_EQ(after.at(Row{22}, Col{40}).ch, '#');
+        EXPECT_EQ(after.at(Row{25}, Col{1}).ch, '#');
+        EXPECT_EQ(after.at(Row{3}, Col{76}).ch, '#');
         // An empty field is redrawn cell by cell as dots.
-        EXPECT_EQ(after.at(10, 30).ch, '.');
+        EXPECT_EQ(after.at(Row{10}, Col{30}).ch, '.');
         for (int y = 1; y <= 20; ++y)
             EXPECT_EQ(row_text(after, y).substr(0, 75), std::string(75, '.'));
     }

@@ -1,5 +1,6 @@
 // Key polling, waiting for a key, and prompted number input with its bad-answer screens.
 #include "console/keyboard.hpp"
+#include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "fake_host.hpp"
 
@@ -88,7 +89,7 @@ TEST_F(KeyboardTest, WaitForKeyEndsTheProgramWhenInputHasEnded) {
 }
 
 TEST_F(KeyboardTest, InputNumberWritesThePromptAloneAndReadsTheAnswerAfterIt) {
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     queue_keys(typed("1 2"));
     fake_terminal.arriving = {typed("\r")};
     EXPECT_EQ(input_number(X_PROMPT), 12.0f);
@@ -102,7 +103,7 @@ TEST_F(KeyboardTest, InputNumberWritesThePromptAloneAndReadsTheAnswerAfterIt) {
 }
 
 TEST_F(KeyboardTest, InputNumberOfAnEmptyAnswerIsZero) {
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     queue_keys(typed("\r"));
     EXPECT_EQ(input_number(X_PROMPT), 0.0f);
 }
@@ -125,11 +126,11 @@ TEST_F(KeyboardTest, BadAnswerGetsRedoFromStartAndThePromptAgain) {
     for (const BadAnswerCase& c : cases) {
         SCOPED_TRACE(c.answer);
         SetUp();
-        move_cursor(4, 1);
+        move_cursor(Row{4}, Col{1});
         write_text("marker");
-        move_cursor(25, 1);
+        move_cursor(Row{25}, Col{1});
         write_text("bottom");
-        move_cursor(23, 1);
+        move_cursor(Row{23}, Col{1});
         queue_keys(typed(c.answer + "\r"));
         fake_terminal.arriving = {typed("7\r")};
         EXPECT_EQ(input_number(X_PROMPT), 7.0f);
@@ -151,7 +152,7 @@ TEST_F(KeyboardTest, BadAnswerGetsRedoFromStartAndThePromptAgain) {
 }
 
 TEST_F(KeyboardTest, InputNumberEndsTheProgramWhenInputEndsDuringTheAnswer) {
-    move_cursor(23, 1);
+    move_cursor(Row{23}, Col{1});
     queue_keys(typed("12"));
     try {
         input_number(X_PROMPT);
