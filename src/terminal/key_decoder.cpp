@@ -19,9 +19,10 @@ constexpr PcKey BACKSPACE_KEY = ordinary_key(8);
 // Ctrl+@ and Ctrl+Space send byte 0, which the PC gives as an extended key.
 constexpr PcKey CTRL_AT_KEY = extended_key(3);
 
-// No terminal sends a key sequence this long; beyond it the bytes are not kept, only
-// waited out to the sequence's end.
-constexpr std::size_t MAX_HELD = 32;
+// No terminal sends a key sequence or an answer this long (xterm's device attributes are
+// 36 bytes); beyond it the bytes are not kept, only waited out to the sequence's end.
+constexpr std::size_t MAX_HELD = 64;
+constexpr unsigned char BEL = 0x07;
 
 // The parts of a sequence: parameters, intermediates and the final byte.
 bool is_parameter(unsigned char byte) {
@@ -32,6 +33,10 @@ bool is_intermediate(unsigned char byte) {
 }
 bool is_final(unsigned char byte) {
     return byte >= 0x40 && byte <= 0x7e;
+}
+// "<", "=", ">" or "?" first in a CSI marks a private sequence: a report, never a key.
+bool is_private_marker(unsigned char byte) {
+    return byte >= 0x3c && byte <= 0x3f;
 }
 
 bool all_digits(std::string_view text) {
@@ -154,6 +159,13 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out) {
         take_byte(static_cast<unsigned char>(byte), out);
 }
 
+void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out,
+                      std::vector<std::string>& reports) {
+    reports_ = &reports;
+    feed(bytes, out);
+    reports_ = nullptr;
+}
+
 void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out) {
     if (!has_partial() || elapsed <= std::chrono::milliseconds::zero()) return;
     // Compared before adding, so no elapsed time is too large to count.
@@ -171,7 +183,9 @@ void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& 
         break;
     case Stage::csi:
     case Stage::ss3:
-        // ESC [ or ESC O and nothing after: Alt with that key, where the PC has a code.
+    case Stage::string_start:
+        // ESC [, ESC O, ESC P or ESC ] and nothing after: Alt with that key, where the PC
+        // has a code.
         if (!alt_ && partial_.size() == 2) key = alt_key(static_cast<unsigned char>(partial_[1]));
         break;
     default:
@@ -203,6 +217,13 @@ void KeyDecoder::take_byte(unsigned char byte, std::vector<PcKey>& out) {
     case Stage::utf8:
         take_utf8(byte, out);
         break;
+    case Stage::string_start:
+    case Stage::string:
+        take_in_string(byte, out);
+        break;
+    case Stage::string_escape:
+        take_string_escape(byte, out);
+        break;
     }
 }
 
@@ -221,6 +242,12 @@ void KeyDecoder::take_after_escape(unsigned char byte, std::vector<PcKey>& out) 
     if (byte == '[' || byte == 'O' || byte == ESC) {
         keep(byte);
         stage_ = byte == '[' ? Stage::csi : byte == 'O' ? Stage::ss3 : Stage::double_escape;
+        return;
+    }
+    // DCS and OSC: the terminal answering a question, unless nothing follows.
+    if (byte == 'P' || byte == ']') {
+        keep(byte);
+        stage_ = Stage::string_start;
         return;
     }
     if (byte >= 0x80) {
@@ -284,6 +311,33 @@ void KeyDecoder::take_linux_function(unsigned char byte, std::vector<PcKey>& out
     finish_sequence(out);
 }
 
+// A string runs to ST (ESC \\) or BEL. Answers hold only printable characters; anything
+// else was typed, and cuts the string short as it does a sequence.
+void KeyDecoder::take_in_string(unsigned char byte, std::vector<PcKey>& out) {
+    if (byte == BEL && stage_ == Stage::string) {
+        finish_string();
+        return;
+    }
+    if (byte == ESC && stage_ == Stage::string) {
+        stage_ = Stage::string_escape;
+        return;
+    }
+    if (interrupts_sequence(byte, out)) return;
+    keep(byte);
+    stage_ = Stage::string;
+}
+
+void KeyDecoder::take_string_escape(unsigned char byte, std::vector<PcKey>& out) {
+    if (byte == '\\') {
+        finish_string();
+        return;
+    }
+    // The ESC began a key: the string is dropped and the key read afresh.
+    clear();
+    take_byte(ESC, out);
+    take_byte(byte, out);
+}
+
 void KeyDecoder::take_utf8(unsigned char byte, std::vector<PcKey>& out) {
     const std::size_t lead_at = alt_ ? 1 : 0;
     const auto lead = static_cast<unsigned char>(partial_[lead_at]);
@@ -331,10 +385,24 @@ void KeyDecoder::finish_sequence(std::vector<PcKey>& out) {
     std::optional<PcKey> key;
     if (!broken_) {
         const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
-        key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
+        if (stage_ == Stage::csi && !alt_ &&
+            is_private_marker(static_cast<unsigned char>(sequence[2]))) {
+            report(sequence);
+        } else {
+            key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
+        }
     }
     clear();
     if (key) out.push_back(*key);
+}
+
+void KeyDecoder::finish_string() {
+    if (!broken_) report(partial_);
+    clear();
+}
+
+void KeyDecoder::report(std::string_view answer) {
+    if (reports_ != nullptr) reports_->emplace_back(answer);
 }
 
 void KeyDecoder::finish_utf8(std::vector<PcKey>& out) {

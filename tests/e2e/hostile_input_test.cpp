@@ -147,7 +147,8 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
     const std::string injected = keys::join({
         "\x01\x0f",         // Ctrl+A and Ctrl+O: typed characters
         "\x0e",             // Ctrl+N: End, a move
-        "\x1b]0;title\x07", // OSC 0, the window title: Alt+], then text and a typed BEL
+        "\x1b]0;title\x07", // OSC 0, the window title: a terminal's string, dropped whole
+        "\x07",             // BEL: a typed character
         "\xc2\x9b", "\x9b", // CSI as a C1 control, in UTF-8 and as a lone byte
         "\x1b[3J",          // ED 3, erase the scrollback
         "\x1b[?25h",        // DECTCEM set
@@ -156,9 +157,8 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
     });
     // ☺ ☼ for 1 and 15, • for 7, ↑ → for 24 and 26: the PC's glyphs for those codes.
     const std::string echoed = "\u263a\u263c"
-                               "0;title"
                                "\u2022\u2191\u2192";
-    constexpr int ECHOED_LENGTH = 12;
+    constexpr int ECHOED_LENGTH = 5;
 
     RecordedTerminal term;
     ASSERT_TRUE(go_to(term, Where::dialogue));

@@ -439,6 +439,101 @@ TEST(KeyDecoderBroken, DroppedWholeWithoutSwallowingWhatFollows) {
     expect_cases(broken_cases());
 }
 
+// The terminal's answers to the program's questions: no key, but each one reported whole,
+// its terminator taken off.
+struct ReplyCase {
+    std::string bytes;
+    Keys keys;
+    std::vector<std::string> reports;
+};
+
+const std::vector<ReplyCase>& reply_cases() {
+    static const std::vector<ReplyCase> cases = {
+        // DECRQSS answers: the cursor shape, and "not understood".
+        {"\x1bP1$r2 q\x1b\\", {}, {"\x1bP1$r2 q"}},
+        {"\x1bP0$r\x1b\\", {}, {"\x1bP0$r"}},
+        // The cursor colour, ended by ST (xterm) or by BEL (st).
+        {"\x1b]12;rgb:0000/0000/0000\x1b\\", {}, {"\x1b]12;rgb:0000/0000/0000"}},
+        {"\x1b]12;rgb:cccc/cccc/cccc\x07", {}, {"\x1b]12;rgb:cccc/cccc/cccc"}},
+        // DECRQM's mode report and xterm's primary device attributes.
+        {"\x1b[?1036;2$y", {}, {"\x1b[?1036;2$y"}},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {}, {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}},
+        // Between keys, which stay keys.
+        {"a\x1bP1$r2 q\x1b\\q", {ch('a'), ch('q')}, {"\x1bP1$r2 q"}},
+        {"\x1b]12;rgb:0/0/0\x07\x1b[A", {ext(72)}, {"\x1b]12;rgb:0/0/0"}},
+        // Cut short by a typed control character, or by an ESC that starts a key: dropped,
+        // and the key counts.
+        {"\x1b]12;rgb\r", {ch(13)}, {}},
+        {"\x1bP1$r2 \x03", {ch(3)}, {}},
+        {"\x1b]12;x\x1b[B", {ext(80)}, {}},
+        {"\x1bP\x7f", {ch(8)}, {}},
+        // Longer than any answer: dropped whole up to its end.
+        {"\x1b]" + std::string(5000, '7') + "\x07z", {ch('z')}, {}},
+    };
+    return cases;
+}
+
+std::vector<std::string> reports_of(const std::vector<ReplyCase>& cases) {
+    std::vector<std::string> all;
+    for (const ReplyCase& c : cases)
+        all.insert(all.end(), c.reports.begin(), c.reports.end());
+    return all;
+}
+
+TEST(KeyDecoderReplies, SwallowedWholeAndReported) {
+    for (const ReplyCase& c : reply_cases()) {
+        SCOPED_TRACE(spelled(c.bytes));
+        KeyDecoder decoder;
+        Keys keys;
+        std::vector<std::string> reports;
+        decoder.feed(c.bytes, keys, reports);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_FALSE(decoder.has_partial());
+    }
+}
+
+TEST(KeyDecoderReplies, AnySplitGivesTheSameKeysAndReports) {
+    std::string stream;
+    Keys expected;
+    for (const ReplyCase& c : reply_cases()) {
+        stream += c.bytes;
+        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+    }
+    const std::vector<std::string> expected_reports = reports_of(reply_cases());
+    for (std::size_t split = 0; split <= stream.size(); ++split) {
+        KeyDecoder decoder;
+        Keys keys;
+        std::vector<std::string> reports;
+        decoder.feed(std::string_view(stream).substr(0, split), keys, reports);
+        decoder.feed(std::string_view(stream).substr(split), keys, reports);
+        ASSERT_EQ(keys, expected) << "split at byte " << split;
+        ASSERT_EQ(reports, expected_reports) << "split at byte " << split;
+    }
+}
+
+TEST(KeyDecoderReplies, KeyFeedsDropReports) {
+    KeyDecoder decoder;
+    EXPECT_EQ(feed_all(decoder, "\x1bP1$r2 q\x1b\\x"), Keys{ch('x')});
+}
+
+TEST(KeyDecoderReplies, AnAnswerCutShortIsDroppedAtTheTimeout) {
+    for (std::string_view bytes : {"\x1bP1$r2 q", "\x1b]12;rgb:0/0/0\x1b", "\x1b[?1036;2$"}) {
+        SCOPED_TRACE(spelled(bytes));
+        KeyDecoder decoder;
+        Keys keys;
+        std::vector<std::string> reports;
+        decoder.feed(bytes, keys, reports);
+        EXPECT_TRUE(decoder.has_partial());
+        decoder.advance(ESC_TIMEOUT, keys);
+        EXPECT_TRUE(keys.empty());
+        EXPECT_FALSE(decoder.has_partial());
+        decoder.feed("r", keys, reports);
+        EXPECT_EQ(keys, Keys{ch('r')});
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
 TEST(KeyDecoderBroken, OverlongSequencesAreDroppedWhole) {
     const std::string digits = "\x1b[" + std::string(5000, '1') + "~z\x03";
     const std::string blanks = "\x1b[" + std::string(5000, ' ') + "Az\x03";
@@ -522,11 +617,10 @@ TEST(KeyDecoderTimeout, WaitCountsInAllAcrossAdvances) {
 
 TEST(KeyDecoderTimeout, HeldInputSettles) {
     const std::vector<Case> cases = {
-        {"\x1b", {ch(27)}},   {"\x1b\x1b", {ext(1)}},
-        {"\x1bO", {ext(24)}}, {"\x1b[", {}},
-        {"\x1b\x1b[", {}},    {"\x1b[1;5", {}},
-        {"\x1b[[", {}},       {"\xc3", {}},
-        {"\xe2\x82", {}},     {"a\x1b", {ch('a'), ch(27)}},
+        {"\x1b", {ch(27)}}, {"\x1b\x1b", {ext(1)}}, {"\x1bO", {ext(24)}},
+        {"\x1b[", {}},      {"\x1b\x1b[", {}},      {"\x1b[1;5", {}},
+        {"\x1b[[", {}},     {"\xc3", {}},           {"\x1bP", {ext(25)}},
+        {"\x1b]", {}},      {"\xe2\x82", {}},       {"a\x1b", {ch('a'), ch(27)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));

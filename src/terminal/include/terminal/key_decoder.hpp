@@ -16,6 +16,10 @@ class KeyDecoder {
   public:
     // Decodes the bytes that arrived and appends every finished key to out.
     void feed(std::string_view bytes, std::vector<PcKey>& out);
+    // The same, and appends to reports every answer of the terminal that came in among the
+    // keys: a DCS or OSC string without its terminator, or a CSI report (one with a private
+    // marker such as "?"), each whole. The feed above drops them.
+    void feed(std::string_view bytes, std::vector<PcKey>& out, std::vector<std::string>& reports);
     // Tells the decoder that this much time passed with no new bytes. An unfinished
     // input that has waited ESC_TIMEOUT in all is settled: a lone Esc becomes the Esc
     // key, Esc and a character become Alt+key where that exists, the rest is dropped.
@@ -34,6 +38,9 @@ class KeyDecoder {
         csi,            // ESC [
         ss3,            // ESC O
         linux_function, // ESC [ [, the Linux console's F1-F5
+        string_start,   // ESC P or ESC ]: a DCS or OSC string, or Alt with P or ]
+        string,         // inside a DCS or OSC string
+        string_escape,  // ESC inside a string: the start of its terminator
         utf8,           // part of a UTF-8 character
     };
 
@@ -44,6 +51,10 @@ class KeyDecoder {
     void take_in_sequence(unsigned char byte, std::vector<PcKey>& out);
     void take_linux_function(unsigned char byte, std::vector<PcKey>& out);
     void take_utf8(unsigned char byte, std::vector<PcKey>& out);
+    void take_in_string(unsigned char byte, std::vector<PcKey>& out);
+    void take_string_escape(unsigned char byte, std::vector<PcKey>& out);
+    void finish_string();
+    void report(std::string_view answer);
     bool interrupts_sequence(unsigned char byte, std::vector<PcKey>& out);
     void begin_utf8(unsigned char lead);
     void finish_sequence(std::vector<PcKey>& out);
@@ -53,6 +64,8 @@ class KeyDecoder {
     void clear();
 
     std::string partial_;
+    // Where the terminal's answers go during a feed; none: they are dropped.
+    std::vector<std::string>* reports_ = nullptr;
     std::chrono::milliseconds waited_{0};
     Stage stage_ = Stage::idle;
     // An ESC came before the sequence or character: Alt was held.
