@@ -4,6 +4,7 @@
 #include "terminal/cp437.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +15,6 @@ constexpr Cell ERASED_CELL{' ', 7, 0};
 constexpr Cell UNKNOWN_CELL{0, 0xFF, 0xFF};
 constexpr Pen ERASE_PEN{7, 0};
 constexpr int UNKNOWN = 0;
-
-int digits(int n) {
-    int count = 1;
-    for (; n >= 10; n /= 10)
-        ++count;
-    return count;
-}
 
 // Length in bytes of the UTF-8 form of a cell's glyph.
 int glyph_bytes(std::uint8_t ch) {
@@ -35,12 +29,6 @@ Pen pen_of(const Cell& cell) {
                static_cast<std::uint8_t>(cell.bg & 7)};
 }
 
-// The shortest CUP for a position: both parameters may be left out when they are 1.
-int cup_cost(int row, int column) {
-    if (column == 1) return row == 1 ? 3 : 3 + digits(row);
-    return 4 + digits(row) + digits(column);
-}
-
 void append_cup(std::string& out, int row, int column) {
     out += "\x1b["; // CSI row ; column H: CUP, cursor position
     if (column == 1) {
@@ -51,17 +39,6 @@ void append_cup(std::string& out, int row, int column) {
         out += std::to_string(column);
     }
     out += 'H';
-}
-
-// CUF or CUB by count columns; a count of 1 is the default and left out.
-int step_cost(int count) {
-    return count == 1 ? 3 : 3 + digits(count);
-}
-
-void append_step(std::string& out, int count, char final_byte) {
-    out += "\x1b["; // CSI n C: CUF, cursor forward; CSI n D: CUB, cursor backward
-    if (count != 1) out += std::to_string(count);
-    out += final_byte;
 }
 
 void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect) {
@@ -114,6 +91,7 @@ std::string Presenter::frame(const Screen& screen, TerminalSize size) {
         notice_shown_ = false;
     }
     last_size_ = size;
+    terminal_columns_ = size.columns;
     // A size of zero means the terminal did not say; drawing is the best guess then.
     bool size_known = size.rows > 0 && size.columns > 0;
     bool fits = !size_known || (size.rows >= SCREEN_ROWS && size.columns >= SCREEN_COLUMNS);
@@ -185,125 +163,210 @@ void Presenter::begin_repaint(std::string& out) {
     shadow_known_ = true;
 }
 
-void Presenter::draw_changes(std::string& out, const Screen& screen) {
+std::vector<Presenter::Run> Presenter::collect_runs(const Screen& screen) const {
+    std::vector<Run> runs;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& wanted = screen.at(Row{row}, Col{column});
             if (wanted == shadow_[row - 1][column - 1]) continue;
-            move_to(out, screen, row, column);
-            put_cell(out, row, column, wanted);
-        }
-    }
-}
-
-void Presenter::move_to(std::string& out, const Screen& screen, int row, int column) {
-    if (cursor_row_ == row && cursor_column_ == column) return;
-
-    enum class Route { cup, rewrite, forward, backward, line_start_rewrite, line_start_forward };
-    Route route = Route::cup;
-    int best = cup_cost(row, column);
-    auto consider = [&](Route candidate, int cost) {
-        if (cost >= 0 && cost < best) {
-            best = cost;
-            route = candidate;
-        }
-    };
-
-    // To column 1 of the target row: CR, then one LF for each row further down.
-    int line_start = -1;
-    if (cursor_row_ != UNKNOWN) {
-        if (row == cursor_row_) {
-            if (column > cursor_column_) {
-                consider(Route::rewrite,
-                         rewrite_cost(screen, row, cursor_column_, column, best - 1));
-                consider(Route::forward, step_cost(column - cursor_column_));
+            Pen pen = pen_of(wanted);
+            if (!runs.empty() && runs.back().row == row && runs.back().last == column - 1 &&
+                runs.back().pen == pen) {
+                runs.back().last = column;
             } else {
-                consider(Route::backward, step_cost(cursor_column_ - column));
+                runs.push_back(Run{row, column, column, pen});
             }
-            line_start = 1;
-        } else if (row > cursor_row_) {
-            line_start = 1 + (row - cursor_row_);
         }
     }
-    if (line_start >= 0 && line_start < best) {
-        if (column == 1) {
-            consider(Route::line_start_rewrite, line_start);
-        } else {
-            int rest = rewrite_cost(screen, row, 1, column, best - line_start - 1);
-            if (rest >= 0) consider(Route::line_start_rewrite, line_start + rest);
-            consider(Route::line_start_forward, line_start + step_cost(column - 1));
-        }
-    }
-
-    switch (route) {
-    case Route::cup:
-        append_cup(out, row, column);
-        break;
-    case Route::rewrite:
-        rewrite(out, screen, row, cursor_column_, column);
-        break;
-    case Route::forward:
-        append_step(out, column - cursor_column_, 'C');
-        break;
-    case Route::backward:
-        append_step(out, cursor_column_ - column, 'D');
-        break;
-    case Route::line_start_rewrite:
-    case Route::line_start_forward:
-        out += '\r'; // CR: to column 1
-        // LF: one row down; never at the bottom row, so it never scrolls.
-        for (int r = cursor_row_; r < row; ++r)
-            out += '\n';
-        if (route == Route::line_start_rewrite) {
-            rewrite(out, screen, row, 1, column);
-        } else {
-            append_step(out, column - 1, 'C');
-        }
-        break;
-    }
-    cursor_row_ = row;
-    cursor_column_ = column;
+    return runs;
 }
 
-int Presenter::rewrite_cost(const Screen& screen, int row, int from, int to, int limit) const {
-    if (!pen_) return -1;
+CursorSpot Presenter::spot_after(const Run& run) const {
+    if (run.last < SCREEN_COLUMNS) return {run.row, run.last + 1};
+    // With autowrap off the cursor stays on the last column of the terminal, which on a
+    // wider terminal is not the screen's; with the width not known, neither is the spot.
+    if (terminal_columns_ <= 0) return {};
+    return {run.row, terminal_columns_ > SCREEN_COLUMNS ? SCREEN_COLUMNS + 1 : SCREEN_COLUMNS};
+}
+
+int Presenter::rewrite_cost(const Screen& screen, const std::optional<Pen>& pen, int row, int from,
+                            int to, int limit) const {
+    if (!pen || from < 1 || to > SCREEN_COLUMNS + 1) return -1;
     int cost = 0;
     for (int column = from; column < to; ++column) {
         const Cell& cell = screen.at(Row{row}, Col{column});
-        if (cell != shadow_[row - 1][column - 1] || pen_of(cell) != *pen_) return -1;
+        if (cell != shadow_[row - 1][column - 1] || pen_of(cell) != *pen) return -1;
         cost += glyph_bytes(cell.ch);
         if (cost > limit) return -1;
     }
     return cost;
 }
 
-void Presenter::rewrite(std::string& out, const Screen& screen, int row, int from, int to) {
-    for (int column = from; column < to; ++column) {
-        append_utf8(out, cp437_to_unicode(screen.at(Row{row}, Col{column}).ch));
+CursorMove Presenter::move_in_pen(const Screen& screen, CursorSpot from, CursorSpot to,
+                                  const std::optional<Pen>& pen) const {
+    return cheapest_move(
+        from, to,
+        [&](int row, int first, int end, int limit) {
+            return rewrite_cost(screen, pen, row, first, end, limit);
+        },
+        line_feed_keeps_column_);
+}
+
+Presenter::Transition Presenter::transition(const Screen& screen, CursorSpot from,
+                                            const std::optional<Pen>& pen, CursorSpot to,
+                                            Pen wanted) const {
+    // The move can come before the colour change, rewriting in the colours in force, or
+    // after it, rewriting in the new ones.
+    Transition best;
+    best.pen_cost = pen_change_cost(pen, wanted);
+    best.move = move_in_pen(screen, from, to, pen);
+    if (pen != wanted) {
+        CursorMove after = move_in_pen(screen, from, to, wanted);
+        if (after.cost < best.move.cost) {
+            best.move = after;
+            best.pen_first = true;
+        }
+    }
+    return best;
+}
+
+std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::vector<Run>& runs,
+                                               std::optional<CursorSpot> finish) const {
+    const std::size_t n = runs.size();
+    auto start_of = [&runs](std::size_t i) { return CursorSpot{runs[i].row, runs[i].first}; };
+    auto finish_cost = [&](std::size_t i) {
+        return finish ? move_in_pen(screen, spot_after(runs[i]), *finish, runs[i].pen).cost : 0;
+    };
+    auto step_cost = [&](std::size_t i, std::size_t j) {
+        return transition(screen, spot_after(runs[i]), runs[i].pen, start_of(j), runs[j].pen)
+            .cost();
+    };
+    const CursorSpot cursor{cursor_row_, cursor_column_};
+    auto first_cost = [&](std::size_t j) {
+        return transition(screen, cursor, pen_, start_of(j), runs[j].pen).cost();
+    };
+
+    if (n <= ORDER_SEARCH_LIMIT) {
+        // Every order of a few runs: the cheapest drawing of each set of runs that ends
+        // with a given run, built up from smaller sets.
+        const std::size_t sets = std::size_t{1} << n;
+        constexpr int NONE = std::numeric_limits<int>::max();
+        std::vector<int> cost(sets * n, NONE);
+        std::vector<unsigned char> previous(sets * n, 0);
+        std::vector<int> steps(n * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            cost[(std::size_t{1} << i) * n + i] = first_cost(i);
+            for (std::size_t j = 0; j < n; ++j)
+                if (i != j) steps[i * n + j] = step_cost(i, j);
+        }
+        for (std::size_t set = 1; set < sets; ++set) {
+            for (std::size_t last = 0; last < n; ++last) {
+                int here = cost[set * n + last];
+                if (here == NONE) continue;
+                for (std::size_t next = 0; next < n; ++next) {
+                    if (set & (std::size_t{1} << next)) continue;
+                    std::size_t grown = set | (std::size_t{1} << next);
+                    int total = here + steps[last * n + next];
+                    if (total < cost[grown * n + next]) {
+                        cost[grown * n + next] = total;
+                        previous[grown * n + next] = static_cast<unsigned char>(last);
+                    }
+                }
+            }
+        }
+        std::size_t all = sets - 1;
+        std::size_t last = 0;
+        int best = NONE;
+        for (std::size_t i = 0; i < n; ++i) {
+            int total = cost[all * n + i] + finish_cost(i);
+            if (total < best) {
+                best = total;
+                last = i;
+            }
+        }
+        std::vector<std::size_t> order(n);
+        for (std::size_t k = n; k-- > 0;) {
+            order[k] = last;
+            std::size_t before = previous[all * n + last];
+            all &= ~(std::size_t{1} << last);
+            last = before;
+        }
+        return order;
+    }
+
+    // Many runs: in the order of the screen, or the runs of each colour together, the
+    // colour in force first, whichever costs less.
+    auto total_of = [&](const std::vector<std::size_t>& order) {
+        int total = first_cost(order.front());
+        for (std::size_t k = 1; k < order.size(); ++k)
+            total += step_cost(order[k - 1], order[k]);
+        return total + finish_cost(order.back());
+    };
+    std::vector<std::size_t> in_screen_order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        in_screen_order[i] = i;
+    std::vector<Pen> pens;
+    if (pen_) pens.push_back(*pen_);
+    for (const Run& run : runs)
+        if (std::find(pens.begin(), pens.end(), run.pen) == pens.end()) pens.push_back(run.pen);
+    if (pens.size() <= (pen_ ? 2u : 1u)) return in_screen_order;
+    std::vector<std::size_t> by_colour;
+    for (const Pen& pen : pens)
+        for (std::size_t i = 0; i < n; ++i)
+            if (runs[i].pen == pen) by_colour.push_back(i);
+    return total_of(by_colour) < total_of(in_screen_order) ? by_colour : in_screen_order;
+}
+
+void Presenter::draw_changes(std::string& out, const Screen& screen) {
+    std::vector<Run> runs = collect_runs(screen);
+    if (runs.empty()) return;
+    std::optional<CursorSpot> finish;
+    if (screen.cursor_visible) finish = cursor_target(screen);
+    for (std::size_t i : plan_order(screen, runs, finish)) {
+        const Run& run = runs[i];
+        // Cells drawn earlier in this frame may now be rewritten, so the move is chosen
+        // again against the shadow as it stands.
+        Transition step =
+            transition(screen, {cursor_row_, cursor_column_}, pen_, {run.row, run.first}, run.pen);
+        if (step.pen_first) set_pen(out, run.pen);
+        move_to(out, screen, step.move, {run.row, run.first});
+        set_pen(out, run.pen);
+        for (int column = run.first; column <= run.last; ++column) {
+            const Cell& cell = screen.at(Row{run.row}, Col{column});
+            append_utf8(out, cp437_to_unicode(cell.ch));
+            shadow_[run.row - 1][column - 1] = cell;
+        }
+        CursorSpot after = spot_after(run);
+        cursor_row_ = after.row;
+        cursor_column_ = after.column;
     }
 }
 
-void Presenter::put_cell(std::string& out, int row, int column, const Cell& cell) {
-    Pen wanted = pen_of(cell);
+void Presenter::set_pen(std::string& out, Pen wanted) {
     append_pen_change(out, pen_, wanted);
     pen_ = wanted;
-    append_utf8(out, cp437_to_unicode(cell.ch));
-    shadow_[row - 1][column - 1] = cell;
-    if (column == SCREEN_COLUMNS) {
-        // Terminals disagree on where the cursor stands after the last column.
-        cursor_row_ = UNKNOWN;
-        cursor_column_ = UNKNOWN;
-    } else {
-        cursor_row_ = row;
-        cursor_column_ = column + 1;
-    }
+}
+
+void Presenter::move_to(std::string& out, const Screen& screen, const CursorMove& move,
+                        CursorSpot to) {
+    append_move(out, move, {cursor_row_, cursor_column_}, to,
+                [&screen](std::string& bytes, int row, int from, int end) {
+                    for (int column = from; column < end; ++column)
+                        append_utf8(bytes, cp437_to_unicode(screen.at(Row{row}, Col{column}).ch));
+                });
+    cursor_row_ = to.row;
+    cursor_column_ = to.column;
+}
+
+CursorSpot Presenter::cursor_target(const Screen& screen) {
+    // Past the end of the row the cursor is shown in the last column.
+    return {std::clamp(static_cast<int>(screen.row), 1, SCREEN_ROWS),
+            std::clamp(static_cast<int>(screen.column), 1, SCREEN_COLUMNS)};
 }
 
 void Presenter::place_cursor(std::string& out, const Screen& screen) {
-    // Past the end of the row the cursor is shown in the last column.
-    int row = std::clamp(static_cast<int>(screen.row), 1, SCREEN_ROWS);
-    int column = std::clamp(static_cast<int>(screen.column), 1, SCREEN_COLUMNS);
-    move_to(out, screen, row, column);
+    CursorSpot target = cursor_target(screen);
+    move_to(out, screen, move_in_pen(screen, {cursor_row_, cursor_column_}, target, pen_), target);
     if (cursor_shape_ != screen.cursor_shape) {
         append_cursor_shape(out, screen.cursor_shape, cursor_dialect_);
         cursor_shape_ = screen.cursor_shape;

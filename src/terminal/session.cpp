@@ -16,15 +16,15 @@ namespace {
 constexpr int INPUT_FD = STDIN_FILENO;
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 
-// Sent once, with the first frame.
-constexpr char SETUP[] = "\x1b[?7l"   // DECAWM off: the last cell never scrolls
-                         "\x1b[?25l"; // DECTCEM off: cursor hidden
+// Sent once, with the first frame; the frames themselves hide and show the cursor.
+constexpr char SETUP[] = "\x1b[?7l"  // DECAWM off: the last cell never scrolls
+                         "\x1b[20l"; // LNM off: LF moves down and keeps the column
 
 // Puts back what the setup and the frames changed, and parks the cursor on row 25.
-constexpr char RESTORE[] = "\x1b[0m"    // SGR 0: default colours
-                           "\x1b[?7h"   // DECAWM on
-                           "\x1b[0 q"   // DECSCUSR 0: the terminal's own cursor shape
-                           "\x1b[?25h"  // DECTCEM on: cursor shown
+constexpr char RESTORE[] = "\x1b[0m"     // SGR 0: default colours
+                           "\x1b[?7h"    // DECAWM on
+                           "\x1b[0 q"    // DECSCUSR 0: the terminal's own cursor shape
+                           "\x1b[?25h"   // DECTCEM on: cursor shown
                            "\x1b[25;1H"; // CUP: start of row 25, below the screen
 // The same for the Linux console, whose cursor shape has a sequence of its own.
 constexpr char RESTORE_LINUX[] = "\x1b[0m"     // SGR 0: default colours
@@ -172,10 +172,12 @@ void start_session() {
     signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize, SA_RESTART);
     // No SA_RESTART: a write blocked on a terminal that stopped reading must give way.
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) install(sig, on_terminate, 0);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT})
+        install(sig, on_terminate, 0);
     install(SIGTSTP, on_suspend, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) install(sig, on_crash, SA_RESETHAND);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
+        install(sig, on_crash, SA_RESETHAND);
 
     enter_raw_mode(TCSAFLUSH);
 }
@@ -190,9 +192,13 @@ void end_session() {
     leave_raw_mode();
 }
 
-void resume_session() { enter_raw_mode(TCSANOW); }
+void resume_session() {
+    enter_raw_mode(TCSANOW);
+}
 
-int signal_wake_fd() { return wake_pipe[0]; }
+int signal_wake_fd() {
+    return wake_pipe[0];
+}
 
 void drain_signal_wake() {
     char buffer[64];
@@ -200,7 +206,9 @@ void drain_signal_wake() {
     }
 }
 
-int pending_terminate_signal() { return terminate_signal; }
+int pending_terminate_signal() {
+    return terminate_signal;
+}
 
 SessionEvent take_session_event(int& signal_number) {
     if (terminate_signal != 0) {
@@ -244,5 +252,16 @@ bool erase_uses_background() {
     return !(screen_term && std::getenv("STY") != nullptr);
 }
 
-bool input_is_terminal() { return isatty(INPUT_FD) != 0; }
-bool output_is_terminal() { return isatty(OUTPUT_FD) != 0; }
+bool line_feed_keeps_column() {
+    termios modes{};
+    if (!isatty(OUTPUT_FD) || tcgetattr(OUTPUT_FD, &modes) != 0) return true;
+    // Raw mode turns output processing off, but only on the terminal that is read.
+    return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0;
+}
+
+bool input_is_terminal() {
+    return isatty(INPUT_FD) != 0;
+}
+bool output_is_terminal() {
+    return isatty(OUTPUT_FD) != 0;
+}

@@ -58,3 +58,9 @@ void append_pen_change(std::string& out, const std::optional<Pen>& active, Pen w
     out += parameters;
     out += 'm';
 }
+
+int pen_change_cost(const std::optional<Pen>& active, Pen wanted) {
+    std::string bytes;
+    append_pen_change(bytes, active, wanted);
+    return static_cast<int>(bytes.size());
+}

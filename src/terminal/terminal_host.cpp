@@ -116,6 +116,7 @@ TerminalHost::TerminalHost() {
     presenter_.invalidate();
     if (is_linux_console()) presenter_.set_cursor_dialect(CursorDialect::linux_console);
     presenter_.set_erase_uses_background(erase_uses_background());
+    presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
 }
 
 void TerminalHost::show_screen() {
@@ -177,11 +178,13 @@ bool TerminalHost::handle_session_events() {
             setup_needed_ = true;
             terminal_size_ = measure_terminal();
             presenter_.invalidate();
+            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
             break;
         case SessionEvent::resumed:
             // Continued after a stop that was not ours: the terminal may have been reset.
             resume_session();
             setup_needed_ = true;
+            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
             [[fallthrough]];
         case SessionEvent::resize:
             terminal_size_ = measure_terminal();

@@ -35,8 +35,8 @@ ms time_left(clock_type::time_point deadline) {
 }
 
 std::string stray_output(std::string_view bytes) {
-    // CUP, CUF, CUB, ED, SGR, DEC private mode set and reset, DECSCUSR (" q").
-    constexpr std::string_view CSI_FINALS = "HCDJmhlq";
+    // CUP, CUU, CUD, CUF, CUB, CHA, VPA, ED, SGR, mode set and reset, DECSCUSR (" q").
+    constexpr std::string_view CSI_FINALS = "HABCDGdJmhlq";
     for (std::size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == 0x1b) {
@@ -52,7 +52,8 @@ std::string stray_output(std::string_view bytes) {
             i = end + 1;
             continue;
         }
-        if (byte == '\r' || byte == '\n' || byte == '\a' || (byte >= 0x20 && byte < 0x7f)) {
+        if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' ||
+            (byte >= 0x20 && byte < 0x7f)) {
             ++i;
             continue;
         }

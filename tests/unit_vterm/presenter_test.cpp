@@ -2,8 +2,10 @@
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
+#include "spelled_bytes.hpp"
 #include "terminal/cp437.hpp"
 #include "terminal/presenter.hpp"
+#include "terminal/session.hpp"
 #include "vterm_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ void put(int row, int column, std::uint8_t ch, std::uint8_t fg = 7, std::uint8_t
 }
 
 // The first character outside escape sequences that a cell must never produce: a C0
-// control other than the CR, LF and BEL the presenter moves and rings with, DEL, a C1
+// control other than the CR, LF, BS and BEL the presenter moves and rings with, DEL, a C1
 // control, or broken UTF-8 (reported as U+FFFD). Every escape must start a CSI sequence.
 std::optional<char32_t> stray_control(std::string_view bytes) {
     std::size_t i = 0;
@@ -89,7 +91,7 @@ std::optional<char32_t> stray_control(std::string_view bytes) {
             code = (code << 6) | (next & 0x3f);
         }
         i += static_cast<std::size_t>(length);
-        bool allowed_control = code == U'\r' || code == U'\n' || code == U'\a';
+        bool allowed_control = code == U'\r' || code == U'\n' || code == U'\b' || code == U'\a';
         if ((code < 0x20 && !allowed_control) || (code >= 0x7f && code <= 0x9f)) return code;
     }
     return std::nullopt;
@@ -100,6 +102,19 @@ int count_of(std::string_view bytes, std::string_view part) {
     for (std::size_t at = bytes.find(part); at != std::string_view::npos;
          at = bytes.find(part, at + 1)) {
         ++count;
+    }
+    return count;
+}
+
+// CSI sequences that set or reset a mode (final byte h or l).
+int mode_changes(std::string_view bytes) {
+    int count = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f)
+            ++end;
+        if (end < bytes.size() && (bytes[end] == 'h' || bytes[end] == 'l')) ++count;
     }
     return count;
 }
@@ -129,6 +144,18 @@ TEST_F(PresenterReplay, StartUpScreenIsShownWholeInFewBytes) {
     EXPECT_EQ(terminal.compare_with(screen()), "");
     EXPECT_LT(bytes.size(), 2000u);
     EXPECT_EQ(show(), "") << "an unchanged screen costs nothing";
+}
+
+// The session's setup and the first frame go out together: no mode is set twice.
+TEST_F(PresenterReplay, StartUpSetsEachModeOnce) {
+    draw_startup_like_screen();
+    std::string bytes = std::string(session_setup_sequence()) + show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_FALSE(terminal.cursor_visible());
+    for (std::string_view mode : {"\x1b[?7l", "\x1b[20l", "\x1b[?25l"}) {
+        EXPECT_EQ(count_of(bytes, mode), 1) << spelled(mode);
+    }
+    EXPECT_EQ(mode_changes(bytes), 3) << "no other mode changed: " << spelled(bytes);
 }
 
 TEST_F(PresenterReplay, FewChangesMakeASmallFrame) {
@@ -205,10 +232,13 @@ struct MotionCase {
     std::vector<std::pair<int, int>> before_at;
     std::vector<std::pair<int, int>> changed; // then these cells become 'A', 'B', ...
     std::uint8_t fg;
-    std::string expected;
+    // One cheapest way to draw the change; the presenter may find another, never a longer one.
+    std::string cheapest;
 };
 
 // A blank screen starts with the cursor position unknown, so the first change needs a CUP.
+// What the frame shows is checked by replay; its length only as a bound, so a better way
+// is never a failure.
 TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
     const std::vector<MotionCase> cases = {
         {"next cell: no move", {}, {}, {{5, 10}, {5, 11}}, 7, "\x1b[5;10HAB"},
@@ -216,22 +246,33 @@ TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
         {"long gap: CUF", {}, {}, {{5, 10}, {5, 20}}, 7, "\x1b[5;10HA\x1b[9CB"},
         {"next row start: CR LF", {}, {}, {{5, 10}, {6, 1}}, 7, "\x1b[5;10HA\r\nB"},
         {"next row, near its start", {}, {}, {{5, 10}, {6, 3}}, 7, "\x1b[5;10HA\r\n  B"},
+        {"next row, a little left: LF BS", {}, {}, {{5, 10}, {6, 8}}, 7, "\x1b[5;10HA\n\b\b\bB"},
         {"rows further down: CUP", {}, {}, {{5, 10}, {9, 1}}, 7, "\x1b[5;10HA\x1b[9HB"},
-        {"after column 80: position unknown", {}, {}, {{5, 80}, {6, 1}}, 7, "\x1b[5;80HA\x1b[6HB"},
+        {"rows up, same column: CUU", {}, {}, {{9, 10}, {5, 11}}, 7, "\x1b[9;10HA\x1b[4AB"},
+        {"far up, near the column: VPA", {}, {}, {{20, 40}, {3, 41}}, 7, "\x1b[20;40HA\x1b[3dB"},
+        {"far back along the row: CHA", {}, {}, {{5, 75}, {5, 2}}, 7, "\x1b[5;75HA\x1b[2GB"},
+        {"after column 80, autowrap off: on the row",
+         {},
+         {},
+         {{5, 80}, {6, 1}},
+         7,
+         "\x1b[5;80HA\r\nB"},
         {"home", {}, {}, {{1, 1}}, 7, "\x1b[HA"},
+        {"row 1: its number left out", {}, {}, {{1, 30}}, 7, "\x1b[;30HA"},
         {"colour set once for a run", {}, {}, {{5, 10}, {5, 11}}, 4, "\x1b[5;10H\x1b[31mAB"},
-        {"back over a coloured cell: CUB, then CUF",
+        {"over a cell of the colour in force, then back",
          {Cell{'R', 4, 0}},
          {{5, 12}},
          {{5, 10}, {5, 14}},
          7,
-         "\x1b[3D\x1b[37mA\x1b[3CB"},
+         "\x1b[37m B\x1b[5DA"},
     };
     for (const MotionCase& c : cases) {
         SCOPED_TRACE(c.name);
         reset_screen_model();
         Presenter fresh;
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
+        replay.feed("\x1b[?7l"); // DECAWM reset: autowrap off, as the session leaves it
         replay.feed(fresh.frame(screen(), {}));
         for (std::size_t i = 0; i < c.before.size(); ++i) {
             mutable_screen().at(Row{c.before_at[i].first}, Col{c.before_at[i].second}) = c.before[i];
@@ -242,8 +283,8 @@ TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
         }
         std::string bytes = fresh.frame(screen(), {});
         replay.feed(bytes);
-        EXPECT_EQ(bytes, c.expected);
         EXPECT_EQ(replay.compare_with(screen()), "");
+        EXPECT_LE(bytes.size(), c.cheapest.size()) << spelled(bytes);
     }
 }
 
@@ -308,9 +349,16 @@ TEST_F(PresenterReplay, ColourIsSentOnlyWhereItChanges) {
         put(4, column, 'g', 7);
     std::string bytes = show();
     EXPECT_EQ(terminal.compare_with(screen()), "");
-    EXPECT_EQ(count_of(bytes, "m"), 4) << "reset, red, blink, grey with blink off: " << bytes;
+    EXPECT_LE(count_of(bytes, "m"), 4) << "reset, red, blink, grey with blink off: " << bytes;
     EXPECT_EQ(count_of(bytes, "\x1b[5m"), 1);
-    EXPECT_EQ(count_of(bytes, "\x1b[37;25m"), 1);
+
+    // The terminal is left in blinking red: grey cells now name grey and blink off only.
+    for (int column = 21; column <= 30; ++column)
+        put(5, column, 'G', 7);
+    bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_EQ(count_of(bytes, "m"), 1) << bytes;
+    EXPECT_EQ(count_of(bytes, "\x1b[37;25m"), 1) << bytes;
 }
 
 TEST_F(PresenterReplay, CursorIsShownPlacedAndShapedOnlyWhileVisible) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "console/screen_model.hpp"
+#include "terminal/cursor_moves.hpp"
 #include "terminal/sgr.hpp"
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct TerminalSize {
     int rows = SCREEN_ROWS;
@@ -30,6 +32,8 @@ class Presenter {
     // (GNU screen by default), a repaint writes the blank cells too, so they are black
     // and not the terminal's own background.
     void set_erase_uses_background(bool uses) { erase_uses_background_ = uses; }
+    // Whether LF only moves down (false where the output modes turn it into CR LF).
+    void set_line_feed_keeps_column(bool keeps) { line_feed_keeps_column_ = keeps; }
     // The bytes that turn what the terminal shows into the screen (cells, colours,
     // cursor visibility, position and shape, bells). Updates the shadow to match.
     // Returns "" when nothing changed. A terminal smaller than the screen gets a
@@ -45,13 +49,42 @@ class Presenter {
     void forget_contents();
     void draw_notice(std::string& out, TerminalSize size);
     void begin_repaint(std::string& out);
+    // Changed cells next to each other on a row in the same colours: drawn in one go.
+    struct Run {
+        int row;
+        int first; // columns first..last
+        int last;
+        Pen pen;
+    };
+    // Going from where the cursor stands, in the colours in force, to a run's start.
+    struct Transition {
+        int pen_cost = 0;
+        CursorMove move;
+        // The colour change comes before the move, which then rewrites in the new colours.
+        bool pen_first = false;
+        int cost() const { return pen_cost + move.cost; }
+    };
+    // Up to this many runs a frame tries every order of them; beyond, a few orders.
+    static constexpr std::size_t ORDER_SEARCH_LIMIT = 10;
+
     void draw_changes(std::string& out, const Screen& screen);
-    void move_to(std::string& out, const Screen& screen, int row, int column);
-    // Bytes to rewrite columns [from, to) of a row as they stand, with no colour change;
-    // -1 when that would need a colour change or cost more than limit.
-    int rewrite_cost(const Screen& screen, int row, int from, int to, int limit) const;
-    void rewrite(std::string& out, const Screen& screen, int row, int from, int to);
-    void put_cell(std::string& out, int row, int column, const Cell& cell);
+    std::vector<Run> collect_runs(const Screen& screen) const;
+    // The order of runs that costs the fewest bytes, ending at finish when it is given.
+    std::vector<std::size_t> plan_order(const Screen& screen, const std::vector<Run>& runs,
+                                        std::optional<CursorSpot> finish) const;
+    Transition transition(const Screen& screen, CursorSpot from, const std::optional<Pen>& pen,
+                          CursorSpot to, Pen wanted) const;
+    CursorMove move_in_pen(const Screen& screen, CursorSpot from, CursorSpot to,
+                           const std::optional<Pen>& pen) const;
+    // Bytes to rewrite columns [from, to) of a row as the terminal shows them, in pen;
+    // -1 when a cell differs, has other colours, or the cost passes limit.
+    int rewrite_cost(const Screen& screen, const std::optional<Pen>& pen, int row, int from, int to,
+                     int limit) const;
+    // Where the cursor stands after a run is written.
+    CursorSpot spot_after(const Run& run) const;
+    static CursorSpot cursor_target(const Screen& screen);
+    void move_to(std::string& out, const Screen& screen, const CursorMove& move, CursorSpot to);
+    void set_pen(std::string& out, Pen wanted);
     void place_cursor(std::string& out, const Screen& screen);
 
     // What the terminal shows in the screen's area, valid while shadow_known_.
@@ -67,6 +100,10 @@ class Presenter {
     // The size the last frame was made for, and whether it shows the too-small notice.
     std::optional<TerminalSize> last_size_;
     bool notice_shown_ = false;
+    // The terminal's width when known, else 0: it decides where the cursor stands after
+    // the screen's last column.
+    int terminal_columns_ = 0;
     CursorDialect cursor_dialect_ = CursorDialect::decscusr;
     bool erase_uses_background_ = true;
+    bool line_feed_keeps_column_ = true;
 };

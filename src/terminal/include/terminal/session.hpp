@@ -35,5 +35,7 @@ void suspend_session();
 bool is_linux_console();
 // False where erasing leaves the terminal's own background rather than the active one.
 bool erase_uses_background();
+// False where the output modes turn LF into CR LF (output to a terminal not in raw mode).
+bool line_feed_keeps_column();
 bool input_is_terminal();
 bool output_is_terminal();

@@ -25,3 +25,5 @@ int background_parameter(std::uint8_t bg);
 // With the active pen unknown, it first resets every attribute so nothing left over by
 // earlier output (bold, reverse, a default colour) survives. Appends nothing when equal.
 void append_pen_change(std::string& out, const std::optional<Pen>& active, Pen wanted);
+// Bytes append_pen_change would append.
+int pen_change_cost(const std::optional<Pen>& active, Pen wanted);

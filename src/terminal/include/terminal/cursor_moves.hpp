@@ -1,0 +1,52 @@
+// The cheapest way to take the terminal's cursor from one cell to another, and its bytes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A cursor position on the terminal, counted from 1; 0 where a coordinate is not known.
+struct CursorSpot {
+    int row = 0;
+    int column = 0;
+    bool operator==(const CursorSpot&) const = default;
+};
+
+// Bytes that rewrite columns [from, to) of a row just as the terminal already shows
+// them, in the colours in force; -1 when they cannot be (a cell differs, or has other
+// colours) or would cost more than limit.
+using RewriteCost = std::function<int(int row, int from, int to, int limit)>;
+// Appends the glyphs of columns [from, to) of a row.
+using RewriteCells = std::function<void(std::string& out, int row, int from, int to)>;
+
+// One way from a spot to a target: an optional vertical step and an optional
+// horizontal step, or a CUP that does both. Only sequences every terminal in use and
+// the Linux console understand: CUP, CHA, VPA, CUU/CUD/CUF/CUB, CR, LF and BS.
+struct CursorMove {
+    enum class Vertical : unsigned char { none, up, down, line_feeds, to_row };
+    enum class Horizontal : unsigned char {
+        none,
+        forward,
+        backward,
+        backspaces,
+        to_column,
+        line_start,
+        line_start_rewrite,
+        rewrite,
+    };
+    bool absolute = false;
+    Vertical vertical = Vertical::none;
+    Horizontal horizontal = Horizontal::none;
+    // The horizontal step is taken on the starting row, before the vertical one.
+    bool horizontal_first = false;
+    int cost = 0;
+};
+
+// The move of fewest bytes from `from` to `to`. `to` is always a known cell of the
+// screen; from may be partly or wholly unknown. LF only ever moves down within the
+// screen, so it never scrolls. line_feed_keeps_column is false where the terminal's
+// output modes turn LF into CR LF (a terminal the program writes to but does not read).
+CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewrite_cost,
+                         bool line_feed_keeps_column);
+// Appends the move's bytes; rewrite_cells writes what a rewriting step passes over.
+void append_move(std::string& out, const CursorMove& move, CursorSpot from, CursorSpot to,
+                 const RewriteCells& rewrite_cells);
