@@ -1,0 +1,42 @@
+// Where a pattern goes on a field: centred, or with its top-left corner at a given cell.
+#pragma once
+
+#include "patterns/pattern.hpp"
+
+#include <optional>
+#include <string>
+
+struct FieldSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A field cell, counted from 1 at the field's top-left corner.
+struct FieldCell {
+    int x = 1;
+    int y = 1;
+
+    bool operator==(const FieldCell&) const = default;
+};
+
+// The field cell of the pattern's top-left corner, or why the pattern does not fit.
+struct PlacementResult {
+    FieldCell top_left;
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// Centred, the box starts at column 1 + (width - w) / 2 and row 1 + (height - h) / 2,
+// rounded down; with at, its top-left corner is that cell. Every cell of the box must lie
+// on the field.
+PlacementResult place_pattern(const Pattern& pattern, FieldSize field, std::optional<FieldCell> at);
+
+// Calls live(x, y) with the field cell of every live cell of the pattern placed there.
+template <typename LiveCell>
+void for_each_live_cell(const Pattern& pattern, FieldCell top_left, LiveCell live) {
+    for (const LiveRun& run : pattern.runs) {
+        for (int i = 0; i < run.length; ++i)
+            live(top_left.x + run.x + i, top_left.y + run.y);
+    }
+}

@@ -1,0 +1,42 @@
+// The plaintext reader: "!" comment lines, then one line per row, '.' dead and 'O' or '*'
+// live. The box is the longest row by the number of rows.
+#include "formats.hpp"
+
+#include <algorithm>
+
+namespace {
+
+bool is_live(char ch) {
+    return ch == 'O' || ch == '*';
+}
+
+} // namespace
+
+PatternResult read_plaintext(std::string_view text) {
+    PatternResult result;
+    Pattern& pattern = result.pattern;
+    LineReader lines(text);
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.starts_with('!')) continue;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            const char ch = line[at];
+            if (ch != '.' && !is_live(ch)) {
+                return failure("not an RLE, plaintext or Life 1.06 pattern (" +
+                               at_line(lines.line_number(), shown_byte(ch) + ")"));
+            }
+            if (!is_live(ch)) continue;
+            // A live cell right after another lengthens its run.
+            const int x = static_cast<int>(at);
+            if (at > 0 && is_live(line[at - 1])) {
+                ++pattern.runs.back().length;
+            } else {
+                pattern.runs.push_back({x, pattern.height, 1});
+            }
+        }
+        // The file is at most MAX_PATTERN_FILE_BYTES, so its sides fit an int.
+        pattern.width = std::max(pattern.width, static_cast<int>(line.size()));
+        ++pattern.height;
+    }
+    return result;
+}

@@ -1,0 +1,63 @@
+// Line walking and the safe showing of file content in error messages.
+#include "formats.hpp"
+
+#include <cstdio>
+#include <utility>
+
+bool LineReader::next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find('\n');
+    line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++line_number_;
+    return true;
+}
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+bool is_printable(char ch) {
+    return ch >= ' ' && ch <= '~';
+}
+
+// Error messages quote at most this much of a file.
+constexpr std::size_t MAX_SHOWN_TEXT = 40;
+
+} // namespace
+
+std::string shown_byte(char ch) {
+    if (is_printable(ch)) return std::string("'") + ch + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "byte 0x%02X", static_cast<unsigned char>(ch));
+    return code;
+}
+
+std::string shown_text(std::string_view text) {
+    std::string shown;
+    for (char ch : text.substr(0, MAX_SHOWN_TEXT))
+        shown += is_printable(ch) ? ch : '?';
+    if (text.size() > MAX_SHOWN_TEXT) shown += "...";
+    return shown;
+}
+
+std::string at_line(int line_number, std::string_view what) {
+    return "line " + std::to_string(line_number) + ": " + std::string(what);
+}
+
+PatternResult failure(std::string error) {
+    PatternResult result;
+    result.error = std::move(error);
+    return result;
+}

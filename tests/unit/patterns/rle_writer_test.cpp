@@ -1,0 +1,150 @@
+// The RLE writer, and patterns carried through RLE, plaintext and Life 1.06 to the same field.
+#include "patterns/pattern_reader.hpp"
+#include "patterns/placement.hpp"
+#include "patterns/rle_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr FieldSize FIELD{75, 20};
+
+using Cells = std::set<std::pair<int, int>>;
+
+Cells box_cells(const Pattern& pattern) {
+    Cells cells;
+    for_each_live_cell(pattern, {0, 0}, [&](int x, int y) { cells.insert({x, y}); });
+    return cells;
+}
+
+Cells placed_cells(const std::string& text) {
+    const PatternResult read = read_pattern(text);
+    EXPECT_TRUE(read.ok()) << read.error;
+    const PlacementResult placed = place_pattern(read.pattern, FIELD, std::nullopt);
+    EXPECT_TRUE(placed.ok()) << placed.error;
+    Cells cells;
+    for_each_live_cell(read.pattern, placed.top_left, [&](int x, int y) { cells.insert({x, y}); });
+    return cells;
+}
+
+Pattern pattern_of(int width, int height, const Cells& cells) {
+    Pattern pattern{width, height, {}};
+    for (const auto& [x, y] : cells)
+        pattern.runs.push_back({x, y, 1});
+    return pattern;
+}
+
+// The other two formats, written plainly from the same cells.
+std::string as_plaintext(int width, int height, const Cells& cells) {
+    std::string text = "!Name: test\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            text += cells.count({x, y}) ? 'O' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+std::string as_life_106(const Cells& cells) {
+    std::string text = "#Life 1.06\n";
+    for (const auto& [x, y] : cells)
+        text += std::to_string(x - 3) + " " + std::to_string(y - 2) + "\n";
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(RleWriter, WritesCommentsHeaderRunsAndEnd) {
+    struct WriteCase {
+        const char* name;
+        Pattern pattern;
+        std::vector<std::string> comments;
+        std::string expected;
+    };
+    const WriteCase cases[] = {
+        {"glider",
+         pattern_of(3, 3, {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}),
+         {"generation 4"},
+         "#C generation 4\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n"},
+        {"empty field",
+         Pattern{75, 20, {}},
+         {"generation 0"},
+         "#C generation 0\nx = 75, y = 20, rule = B3/S23\n!\n"},
+        {"rows skipped, dead cells at row ends left out",
+         pattern_of(75, 20, {{74, 0}, {0, 19}}),
+         {},
+         "x = 75, y = 20, rule = B3/S23\n74bo19$o!\n"},
+        {"overlapping and touching runs merged",
+         Pattern{10, 1, {{4, 0, 2}, {0, 0, 2}, {1, 0, 2}, {3, 0, 1}}},
+         {},
+         "x = 10, y = 1, rule = B3/S23\n6o!\n"},
+        {"a comment kept to one line",
+         Pattern{1, 1, {}},
+         {"two\nlines"},
+         "#C two lines\nx = 1, y = 1, rule = B3/S23\n!\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(write_rle(c.pattern, c.comments), c.expected);
+    }
+}
+
+// A busy 75x20 field: its lines stay within 70 characters, items are never split, and
+// reading it back puts every cell where it was.
+TEST(RleWriter, FullFieldKeepsLinesShortAndReadsBack) {
+    std::mt19937 random(14);
+    Cells cells;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 75; ++x) {
+            if (random() % 3 == 0) cells.insert({x, y});
+        }
+    }
+    const Pattern field = pattern_of(75, 20, cells);
+    const std::string text = write_rle(field, {std::string(200, 'c')});
+
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "x = 75, y = 20, rule = B3/S23");
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), MAX_RLE_LINE) << line;
+    for (std::size_t body = 2; body < lines.size(); ++body) {
+        // A line that ends in a digit would split a count from its tag.
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(lines[body].back()))) << lines[body];
+    }
+
+    const PatternResult read = read_pattern(text);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.pattern.width, 75);
+    EXPECT_EQ(read.pattern.height, 20);
+    EXPECT_EQ(box_cells(read.pattern), cells);
+}
+
+// An R-pentomino and a blinker, whose cells fill their 7x4 box edge to edge, so each format
+// gives the same box and so the same place on the field.
+TEST(PatternRoundTrip, RlePlaintextAndLife106GiveTheSameField) {
+    const Cells cells{{1, 0}, {2, 0}, {0, 1}, {1, 1}, {1, 2}, {6, 1}, {6, 2}, {6, 3}};
+    const std::string rle = write_rle(pattern_of(7, 4, cells), {"round trip"});
+
+    const Cells from_rle = placed_cells(rle);
+    ASSERT_EQ(from_rle.size(), cells.size());
+    EXPECT_EQ(placed_cells(as_plaintext(7, 4, cells)), from_rle);
+    EXPECT_EQ(placed_cells(as_life_106(cells)), from_rle);
+    // Centred: the box starts at column 1 + (75 - 7) / 2 and row 1 + (20 - 4) / 2.
+    EXPECT_TRUE(from_rle.count({35 + 1, 9 + 0})) << "the R-pentomino's top-left cell";
+}
+
+} // namespace
