@@ -1,6 +1,6 @@
 // The real program in a pseudo-terminal: bytes the terminal receives, response times, the
 // rate of typed-ahead Runs and processor time spent idle.
-#include "pty_process.hpp"
+#include "game_terminal.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,26 +23,21 @@ constexpr int BURST_RUNS = 10000;
 struct Response {
     std::size_t bytes = 0;
     clock_type::time_point last_byte{};
-    std::string text;
 };
 
-// Everything the program writes until it falls quiet.
-Response read_until_quiet(PtyProcess& program) {
+// Everything the program writes until it falls quiet. The screen is never looked at, so
+// the emulator does no work while the clock runs.
+Response read_until_quiet(GameTerminal& program) {
     Response response;
     response.last_byte = clock_type::now();
     const auto deadline = response.last_byte + LIMIT;
     while (clock_type::now() < deadline) {
-        std::string chunk = program.read(QUIET);
-        if (chunk.empty()) break;
+        const std::size_t chunk = program.pump(QUIET);
+        if (chunk == 0) break;
         response.last_byte = clock_type::now();
-        response.bytes += chunk.size();
-        response.text += chunk;
+        response.bytes += chunk;
     }
     return response;
-}
-
-PtyProcess start_program() {
-    return PtyProcess(PtyOptions{TEXTLIFE_BINARY, {}, 25, 80, false});
 }
 
 double seconds(clock_type::duration d) {
@@ -50,9 +45,9 @@ double seconds(clock_type::duration d) {
 }
 
 // Sends keys and returns what they brought, timed from the send to the last byte.
-Response respond(PtyProcess& program, std::string_view keys, clock_type::time_point& sent) {
+Response respond(GameTerminal& program, std::string_view keys, clock_type::time_point& sent) {
     sent = clock_type::now();
-    program.write(keys);
+    program.send_keys(keys);
     return read_until_quiet(program);
 }
 
@@ -61,12 +56,12 @@ void BM_StartupFrame(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto started = clock_type::now();
-        PtyProcess program = start_program();
+        GameTerminal program;
         const Response frame = read_until_quiet(program);
         state.SetIterationTime(seconds(frame.last_byte - started));
         bytes = frame.bytes;
-        program.write("q");
-        program.wait_exit(LIMIT);
+        program.send_keys("q");
+        program.wait_for_exit(LIMIT);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -74,7 +69,7 @@ BENCHMARK(BM_StartupFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMil
 
 // One Run of a blinker: the cells it redraws and the counter.
 void BM_RunBlinker(benchmark::State& state) {
-    PtyProcess program = start_program();
+    GameTerminal program;
     read_until_quiet(program);
     clock_type::time_point sent;
     respond(program, "n10\r5\rn11\r5\rn12\r5\r", sent);
@@ -91,7 +86,7 @@ BENCHMARK(BM_RunBlinker)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicr
 
 // A whole New cell dialogue: the key, the x answer, the y answer and the redraw after it.
 void BM_NewCellDialogue(benchmark::State& state) {
-    PtyProcess program = start_program();
+    GameTerminal program;
     read_until_quiet(program);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -114,28 +109,19 @@ BENCHMARK(BM_NewCellDialogue)->UseManualTime()->Iterations(10)->Unit(benchmark::
 // appear once every Run before it is done, so it marks the end of the burst.
 void BM_TypedAheadRunsThroughPty(benchmark::State& state) {
     for (auto _ : state) {
-        PtyProcess program = start_program();
+        GameTerminal program;
         read_until_quiet(program);
+        const std::size_t before = program.raw_output().size();
         const auto sent = clock_type::now();
-        program.write(std::string(BURST_RUNS, 'r') + "n", LIMIT);
-        std::string seen;
-        clock_type::time_point done{};
-        while (clock_type::now() - sent < LIMIT) {
-            seen += program.read(QUIET);
-            if (seen.find("Enter the x-coordinate:") != std::string::npos) {
-                done = clock_type::now();
-                break;
-            }
-            // Only the tail can hold the start of the prompt.
-            if (seen.size() > 64) seen.erase(0, seen.size() - 64);
-        }
-        if (done == clock_type::time_point{}) {
+        program.send_keys(std::string(BURST_RUNS, 'r') + "n", LIMIT);
+        if (!program.wait_for_output("Enter the x-coordinate:", before, LIMIT)) {
             state.SkipWithError("the prompt after the burst never came");
             return;
         }
+        const auto done = clock_type::now();
         state.SetIterationTime(seconds(done - sent));
         state.counters["runs_per_second"] = BURST_RUNS / seconds(done - sent);
-        program.write("\x03");
+        program.send_keys("\x03");
     }
 }
 BENCHMARK(BM_TypedAheadRunsThroughPty)
@@ -143,11 +129,10 @@ BENCHMARK(BM_TypedAheadRunsThroughPty)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-
 // Processor time while the program waits for a command with nothing to do.
 void BM_IdleAtCommandWait(benchmark::State& state) {
     for (auto _ : state) {
-        PtyProcess program = start_program();
+        GameTerminal program;
         read_until_quiet(program);
         const long long before = program.cpu_time_us();
         std::this_thread::sleep_for(IDLE_TIME);

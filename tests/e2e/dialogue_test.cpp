@@ -167,15 +167,13 @@ TEST_P(AnswerEditing, EchoesTheEditedAnswerAndTakesIt) {
     ASSERT_TRUE(wait_for_prompt(X_PROMPT));
     for (const EditStep& step : edit.steps) {
         send(step.keys);
-        ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, prompt_with(X_PROMPT, step.echo)))
-            << term().dump();
+        ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, prompt_with(X_PROMPT, step.echo)));
     }
-    EXPECT_TRUE(term().wait_for([&](const VtermScreen& s) {
-        return s.cursor_visible() && s.cursor_row() == COMMAND_ROW &&
-               s.cursor_column() == edit.cursor_column;
-    })) << "no cursor at column "
-        << edit.cursor_column << "\n"
-        << term().dump();
+    EXPECT_TRUE(term().wait_for("the cursor at column " + std::to_string(edit.cursor_column),
+                                [&](const VtermScreen& s) {
+                                    return s.cursor_visible() && s.cursor_row() == COMMAND_ROW &&
+                                           s.cursor_column() == edit.cursor_column;
+                                }));
     // Insert mode shows a different cursor from overwrite mode's underline.
     EXPECT_EQ(term().screen().cursor_shape() == TerminalCursorShape::underline, !edit.insert_mode);
 
@@ -238,8 +236,9 @@ TEST_F(GameTest, CtrlCInAnAnswerBreaksAndEndsAfterAKey) {
     send("123");
     ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, prompt_with(X_PROMPT, "123")));
     send(keys::HOME);
-    ASSERT_TRUE(
-        term().wait_for([](const VtermScreen& s) { return s.cursor_column() == ANSWER_COLUMN; }));
+    ASSERT_TRUE(term().wait_for("the cursor at the answer's start", [](const VtermScreen& s) {
+        return s.cursor_column() == ANSWER_COLUMN;
+    }));
     // The break goes after the whole answer, wherever the cursor is, and the Quit typed
     // after it in the same burst is dropped.
     send(keys::join({keys::CTRL_C, "q"}));
@@ -248,15 +247,16 @@ TEST_F(GameTest, CtrlCInAnAnswerBreaksAndEndsAfterAKey) {
     // A key typed at once falls in the short pause that lets the message be read, and is
     // dropped too: the program still waits for its key.
     send("q");
-    EXPECT_FALSE(term().process().wait_exit(700ms)) << "ended without a key";
+    EXPECT_FALSE(term().wait_for_exit(700ms)) << "ended without a key";
 
     // Past the pause, keep typing until a key is taken.
-    std::optional<ExitStatus> status;
-    for (int tries = 0; tries < 10 && !status; ++tries) {
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + GameTerminal::WAIT_LIMIT;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
         send("x");
-        status = term().wait_exit(300ms);
+        ended = term().wait_for_exit(300ms);
     }
-    ASSERT_TRUE(status) << term().dump();
+    ASSERT_TRUE(ended) << term().dump();
     EXPECT_TRUE(ended_cleanly());
     // The line end after the key lifted the screen by one; the key was not echoed.
     EXPECT_EQ(term().row_text(22), prompt_with(X_PROMPT, "123*Break*"));

@@ -1,6 +1,8 @@
 // The end-to-end fixture: expected screens and the steps every test is made of.
 #include "game_fixture.hpp"
 
+#include "terminal/cp437.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -45,42 +47,54 @@ std::vector<std::string> expected_screen(const Pattern& live, long long tick) {
     return rows;
 }
 
-void GameTest::start(const SessionOptions& options) {
-    session_ = std::make_unique<TerminalSession>(options);
+std::string text_differences(const VtermScreen& screen, const std::vector<std::string>& rows) {
+    std::string out;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        std::string shown;
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column)
+            append_utf8(shown, screen.character(row, column));
+        const std::string& wanted = rows[static_cast<std::size_t>(row - 1)];
+        if (shown != wanted) {
+            out += "row " + std::to_string(row) + " shows \"" + shown + "\"\n     expected \"" +
+                   wanted + "\"\n";
+        }
+    }
+    return out;
+}
+
+void GameTest::start(const GameOptions& options) {
+    session_ = std::make_unique<GameTerminal>(options);
     // Keys sent before the program is in raw mode would be flushed with the old modes, so
     // every test begins once the first screen is up.
     ASSERT_TRUE(wait_for_command_line(0));
 }
 
 AssertionResult GameTest::wait_for_prompt(std::string_view prompt, int row) {
-    const bool shown = session_->wait_for([&](const VtermScreen& s) {
-        return s.trimmed_row_text(row) == prompt && s.cursor_visible() && s.cursor_row() == row &&
-               s.cursor_column() == ANSWER_COLUMN;
-    });
-    if (shown) return AssertionSuccess();
-    return AssertionFailure() << "no prompt \"" << prompt << "\" alone on row " << row
-                              << " with the cursor at column " << ANSWER_COLUMN << "\n"
-                              << session_->dump();
+    return session_->wait_for(
+        "the prompt \"" + std::string(prompt) + "\" alone on row " + std::to_string(row) +
+            " with the cursor at column " + std::to_string(ANSWER_COLUMN),
+        [&](const VtermScreen& s) {
+            return s.trimmed_row_text(row) == prompt && s.cursor_visible() &&
+                   s.cursor_row() == row && s.cursor_column() == ANSWER_COLUMN;
+        });
 }
 
 AssertionResult GameTest::wait_for_command_line(long long tick) {
     const std::string wanted = command_row(tick);
-    const bool shown = session_->wait_for([&](const VtermScreen& s) {
-        return s.trimmed_row_text(COMMAND_ROW) == wanted && !s.cursor_visible();
-    });
-    if (shown) return AssertionSuccess();
-    return AssertionFailure() << "no command line with counter " << tick
-                              << " and the cursor hidden\n"
-                              << session_->dump();
+    return session_->wait_for(
+        "the command line with counter " + std::to_string(tick) + " and the cursor hidden",
+        [&](const VtermScreen& s) {
+            return s.trimmed_row_text(COMMAND_ROW) == wanted && !s.cursor_visible();
+        });
 }
 
 AssertionResult GameTest::edit_cell(std::string_view key, std::string_view x, std::string_view y) {
     const long long tick = shown_tick();
-    send(key);
+    if (auto sent = send(key); !sent) return sent;
     if (auto shown = wait_for_prompt(X_PROMPT); !shown) return shown;
-    send(std::string(x) + std::string(keys::ENTER));
+    if (auto sent = send(std::string(x) + std::string(keys::ENTER)); !sent) return sent;
     if (auto shown = wait_for_prompt(Y_PROMPT); !shown) return shown;
-    send(std::string(y) + std::string(keys::ENTER));
+    if (auto sent = send(std::string(y) + std::string(keys::ENTER)); !sent) return sent;
     return wait_for_command_line(tick);
 }
 
@@ -99,7 +113,7 @@ AssertionResult GameTest::remove(FieldCell cell) {
 
 AssertionResult GameTest::run(int times) {
     const long long tick = shown_tick();
-    send(std::string(static_cast<std::size_t>(times), 'r'));
+    if (auto sent = send(std::string(static_cast<std::size_t>(times), 'r')); !sent) return sent;
     return wait_for_command_line(tick + times);
 }
 
@@ -120,35 +134,31 @@ Pattern GameTest::live_cells() const {
     Pattern live;
     for (int y = 1; y <= FIELD_HEIGHT; ++y) {
         for (int x = 1; x <= FIELD_WIDTH; ++x) {
-            if (session_->character(y, x) == U'X') live.insert(FieldCell{x, y});
+            if (session_->screen().character(y, x) == U'X') live.insert(FieldCell{x, y});
         }
     }
     return live;
 }
 
-AssertionResult GameTest::screen_is(const std::vector<std::string>& rows) const {
-    AssertionResult result = AssertionSuccess();
-    bool same = true;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        const std::string shown = session_->text_at(row, 1, SCREEN_COLUMNS);
-        const std::string& wanted = rows[static_cast<std::size_t>(row - 1)];
-        if (shown == wanted) continue;
-        if (same) result = AssertionFailure();
-        same = false;
-        result << "row " << row << " shows \"" << shown << "\"\n   expected \"" << wanted << "\"\n";
-    }
-    return result;
+AssertionResult GameTest::screen_is(const std::vector<std::string>& rows) {
+    // A frame may reach the terminal in pieces: the check holds once the whole of it is in.
+    AssertionResult shown =
+        session_->wait_for("the expected text in every cell",
+                           [&](const VtermScreen& s) { return text_differences(s, rows).empty(); });
+    if (!shown) shown << text_differences(session_->screen(), rows);
+    return shown;
 }
 
 AssertionResult GameTest::ended_cleanly() {
-    const auto status = session_->wait_exit();
-    if (!status) return AssertionFailure() << "the program did not end\n" << session_->dump();
-    if (*status != exited_with(0)) {
-        return AssertionFailure() << "the program ended with " << describe(*status);
+    if (auto ended = session_->wait_for_exit(); !ended) return ended;
+    if (*session_->exit_status() != exited_with(0)) {
+        return AssertionFailure() << "the program ended with "
+                                  << describe(*session_->exit_status());
     }
-    const std::string modes = termios_differences(session_->process().initial_modes(),
-                                                  session_->process().current_modes());
+    const std::string modes = session_->modes_changed();
     if (!modes.empty()) return AssertionFailure() << "terminal modes not restored:\n" << modes;
-    if (!session_->cursor_visible()) return AssertionFailure() << "the cursor is still hidden";
+    if (!session_->screen().cursor_visible()) {
+        return AssertionFailure() << "the cursor is still hidden";
+    }
     return AssertionSuccess();
 }

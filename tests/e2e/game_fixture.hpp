@@ -2,7 +2,7 @@
 // tests are written in.
 #pragma once
 
-#include "terminal_session.hpp"
+#include "game_terminal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +58,17 @@ std::string command_row(long long tick);
 // The 25 rows of 80 characters after a full redraw with these live cells and counter.
 std::vector<std::string> expected_screen(const Pattern& live, long long tick);
 
+// Rows that differ from the expected 80-column rows, top-left of the terminal; "" if none.
+std::string text_differences(const VtermScreen& screen, const std::vector<std::string>& rows);
+
 class GameTest : public ::testing::Test {
   protected:
-    void SetUp() override { start(textlife_options()); }
+    void SetUp() override { start({}); }
 
     // Starts the program and waits for its start-up screen.
-    void start(const SessionOptions& options);
-    TerminalSession& term() { return *session_; }
-    void send(std::string_view keys) { session_->send(keys); }
+    void start(const GameOptions& options);
+    GameTerminal& term() { return *session_; }
+    ::testing::AssertionResult send(std::string_view keys) { return session_->send_keys(keys); }
 
     // The row is exactly the prompt and the cursor waits at column 24 of it.
     ::testing::AssertionResult wait_for_prompt(std::string_view prompt, int row = COMMAND_ROW);
@@ -82,11 +85,12 @@ class GameTest : public ::testing::Test {
     long long shown_tick() const;
     // The cells that show "X" in the field.
     Pattern live_cells() const;
-    // Every character of the top-left 80x25 cells against rows of expected text.
-    ::testing::AssertionResult screen_is(const std::vector<std::string>& rows) const;
+    // Every character of the top-left 80x25 cells against rows of expected text, once the
+    // frame has come in whole.
+    ::testing::AssertionResult screen_is(const std::vector<std::string>& rows);
     // The program ends with status 0, the terminal back in the modes it had and the
     // cursor shown again.
     ::testing::AssertionResult ended_cleanly();
 
-    std::unique_ptr<TerminalSession> session_;
+    std::unique_ptr<GameTerminal> session_;
 };

@@ -1,4 +1,4 @@
-// The hostile-conditions fixture: raw-output checks, screen checks and the recorded terminal.
+// The hostile-conditions fixture: raw-output checks, screen checks and the states to go to.
 #include "hostile_fixture.hpp"
 
 #include "spelled_bytes.hpp"
@@ -29,10 +29,6 @@ int expected_foreground(int row, int column, bool command_line) {
 }
 
 } // namespace
-
-ms time_left(clock_type::time_point deadline) {
-    return std::max(ms{0}, std::chrono::duration_cast<ms>(deadline - clock_type::now()));
-}
 
 std::string stray_output(std::string_view bytes) {
     // CUP, CUU, CUD, CUF, CUB, CHA, VPA, ED, SGR, mode set and reset, DECSCUSR (" q").
@@ -77,19 +73,6 @@ std::string stray_output(std::string_view bytes) {
     return "";
 }
 
-std::string dump(const VtermScreen& screen) {
-    std::string out = "screen (" + std::to_string(screen.columns()) + "x" +
-                      std::to_string(screen.rows()) + "), cursor " +
-                      (screen.cursor_visible() ? "shown" : "hidden") + " at row " +
-                      std::to_string(screen.cursor_row()) + ", column " +
-                      std::to_string(screen.cursor_column()) + ":\n";
-    for (int row = 1; row <= screen.rows(); ++row) {
-        out +=
-            (row < 10 ? " " : "") + std::to_string(row) + "|" + screen.trimmed_row_text(row) + "\n";
-    }
-    return out;
-}
-
 bool shows_text(const VtermScreen& screen, std::string_view text) {
     for (int row = 1; row <= screen.rows(); ++row) {
         if (screen.row_text(row).find(text) != std::string::npos) return true;
@@ -123,21 +106,6 @@ bool at_prompt(const VtermScreen& screen, std::string_view prompt) {
            screen.cursor_row() == COMMAND_ROW && screen.cursor_column() == ANSWER_COLUMN;
 }
 
-std::string text_differences(const VtermScreen& screen, const std::vector<std::string>& rows) {
-    std::string out;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        std::string shown;
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column)
-            append_utf8(shown, screen.character(row, column));
-        const std::string& wanted = rows[static_cast<std::size_t>(row - 1)];
-        if (shown != wanted) {
-            out += "row " + std::to_string(row) + " shows \"" + shown + "\"\n     expected \"" +
-                   wanted + "\"\n";
-        }
-    }
-    return out;
-}
-
 std::string colour_differences(const VtermScreen& screen, bool command_line) {
     std::string out;
     int wrong = 0;
@@ -160,49 +128,17 @@ std::string colour_differences(const VtermScreen& screen, bool command_line) {
     return out;
 }
 
-bool RecordedTerminal::send(std::string_view keys) {
-    const bool sent = process_.write(keys);
-    pump(0ms);
-    return sent;
-}
-
-std::size_t RecordedTerminal::pump(ms timeout) {
-    const std::string bytes = process_.read(timeout);
-    screen_.feed(bytes);
-    output_ += bytes;
-    return bytes.size();
-}
-
-void RecordedTerminal::resize(int rows, int columns) {
-    screen_.resize(rows, columns);
-    process_.resize(rows, columns);
-}
-
-bool RecordedTerminal::running() {
-    return !process_.wait_exit(0ms);
-}
-
-std::optional<ExitStatus> RecordedTerminal::wait_exit(ms limit) {
-    const auto status = process_.wait_exit(limit);
-    // The last of the output may still sit in the terminal.
-    const auto deadline = clock_type::now() + 500ms;
-    while (pump(STEP) > 0 && clock_type::now() < deadline) {
-    }
-    return status;
-}
-
-AssertionResult terminal_restored(RecordedTerminal& term) {
-    const std::string modes =
-        termios_differences(term.process().initial_modes(), term.process().current_modes());
+AssertionResult terminal_restored(GameTerminal& term) {
+    const std::string modes = term.modes_changed();
     if (!modes.empty()) return AssertionFailure() << "terminal modes not restored:\n" << modes;
-    VtermScreen& screen = term.screen();
+    const VtermScreen& screen = term.screen();
     if (!screen.cursor_visible()) return AssertionFailure() << "the cursor is still hidden";
     if (screen.cursor_shape() != TerminalCursorShape::block) {
         return AssertionFailure() << "the cursor keeps the program's shape";
     }
     // A shell's next line, written after the program: CUP home, then one more character
     // than the row holds.
-    screen.feed("\x1b[H" + std::string(static_cast<std::size_t>(screen.columns()) + 1, 'W'));
+    term.feed_screen("\x1b[H" + std::string(static_cast<std::size_t>(screen.columns()) + 1, 'W'));
     if (screen.character(2, 1) != U'W') return AssertionFailure() << "autowrap is still off";
     if (screen.foreground_index(1, 1) != DEFAULT_COLOUR ||
         screen.background_index(1, 1) != DEFAULT_COLOUR) {
@@ -225,6 +161,36 @@ std::string name_of(Where where) {
         return "InSmallTerminal";
     }
     return "Unknown";
+}
+
+AssertionResult go_to(GameTerminal& term, Where where) {
+    if (auto up = term.wait_for("the start-up screen",
+                                [](const VtermScreen& s) { return at_command_wait(s, 0); });
+        !up) {
+        return up;
+    }
+    if (where == Where::command_wait) return AssertionSuccess();
+    if (where == Where::small_terminal) {
+        term.resize(10, 40);
+        const std::string notice = notice_for(10, 40);
+        return term.wait_for("the notice \"" + notice + "\"",
+                             [&](const VtermScreen& s) { return shown_words(s) == notice; });
+    }
+    if (auto sent = term.send_keys("n"); !sent) return sent;
+    if (auto asked = term.wait_for("the x prompt",
+                                   [](const VtermScreen& s) { return at_prompt(s, X_PROMPT); });
+        !asked) {
+        return asked;
+    }
+    if (where == Where::partial_key) {
+        // The start of a cursor key's sequence, never finished.
+        return term.send_keys("\x1b[1;");
+    }
+    if (where == Where::fatal_stop) {
+        if (auto sent = term.send_keys(keys::CTRL_C); !sent) return sent;
+        return term.wait_for_text(HIT_ANY_KEY);
+    }
+    return AssertionSuccess();
 }
 
 } // namespace hostile

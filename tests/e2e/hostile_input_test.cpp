@@ -104,40 +104,42 @@ TEST(HostileKeyStorm, NeverEndsTheProgramAndCtrlCStillBreaksOut) {
     const std::string storm = key_storm(STORM_SIZE, 20240601);
     ASSERT_EQ(storm.find_first_of("\x03qQ"), std::string::npos);
 
-    RecordedTerminal term;
+    GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));
     for (std::size_t at = 0; at < storm.size(); at += CHUNK) {
-        ASSERT_TRUE(term.send(std::string_view(storm).substr(at, CHUNK)))
+        ASSERT_TRUE(term.send_keys(std::string_view(storm).substr(at, CHUNK)))
             << "keys not taken at byte " << at;
         term.pump(1ms);
-        ASSERT_TRUE(term.running()) << "the program ended at byte " << at
-                                    << " of the storm: " << describe(*term.process().exit_status());
+        ASSERT_TRUE(term.running())
+            << "the program ended at byte " << at << " of the storm: " << *term.exit_status();
     }
-    ASSERT_TRUE(settle(term, 300ms, 20000ms)) << "output never stopped after the storm";
-    ASSERT_TRUE(term.running()) << describe(*term.process().exit_status());
-    EXPECT_EQ(stray_output(term.output()), "");
+    // Working through the storm takes a while on a busy machine.
+    ASSERT_TRUE(term.wait_for_quiet(300ms, 6 * WAIT_LIMIT))
+        << "output never stopped after the storm";
+    ASSERT_TRUE(term.running()) << *term.exit_status();
+    EXPECT_EQ(stray_output(term.raw_output()), "");
 
     // The cursor shows only while an answer is awaited; at the command wait Ctrl+C is an
     // ordinary key that opens the New cell dialogue, and only there does it break.
     if (!term.screen().cursor_visible()) {
-        term.send(keys::CTRL_C);
-        ASSERT_TRUE(wait_until(term, [](const VtermScreen& s) { return at_prompt(s, X_PROMPT); }))
-            << dump(term.screen());
+        term.send_keys(keys::CTRL_C);
+        ASSERT_TRUE(term.wait_for("the x prompt",
+                                  [](const VtermScreen& s) { return at_prompt(s, X_PROMPT); }));
     }
-    term.send(keys::CTRL_C);
-    ASSERT_TRUE(wait_until(term, [](const VtermScreen& s) {
+    term.send_keys(keys::CTRL_C);
+    ASSERT_TRUE(term.wait_for("the break and its message", [](const VtermScreen& s) {
         return shows_text(s, "*Break*") && shows_text(s, HIT_ANY_KEY);
-    })) << dump(term.screen());
+    }));
 
     // Keys typed during the stop's short pause are dropped; one after it ends the program.
-    std::optional<ExitStatus> status;
+    bool ended = false;
     const auto deadline = clock_type::now() + WAIT_LIMIT;
-    while (!status && clock_type::now() < deadline) {
-        term.send("x");
-        status = term.wait_exit(300ms);
+    while (!ended && clock_type::now() < deadline) {
+        term.send_keys("x");
+        ended = term.wait_for_exit(300ms);
     }
-    ASSERT_TRUE(status) << "no key ended the fatal stop\n" << dump(term.screen());
-    EXPECT_EQ(*status, exited_with(0)) << describe(*status);
+    ASSERT_TRUE(ended) << "no key ended the fatal stop\n" << term.dump();
+    EXPECT_EQ(*term.exit_status(), exited_with(0));
     EXPECT_TRUE(terminal_restored(term));
 }
 
@@ -160,18 +162,18 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
                                "\u2022\u2191\u2192";
     constexpr int ECHOED_LENGTH = 5;
 
-    RecordedTerminal term;
+    GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::dialogue));
-    const std::size_t mark = term.output().size();
+    const std::size_t mark = term.raw_output().size();
     const int bells = term.screen().bells();
-    term.send(injected);
+    term.send_keys(injected);
 
     const std::string prompt_row = std::string(X_PROMPT) + echoed;
-    ASSERT_TRUE(wait_until(term, [&](const VtermScreen& s) {
+    ASSERT_TRUE(term.wait_for("the echoed answer, the cursor after it", [&](const VtermScreen& s) {
         return s.trimmed_row_text(COMMAND_ROW) == prompt_row && s.cursor_visible() &&
                s.cursor_column() == ANSWER_COLUMN + ECHOED_LENGTH;
-    })) << dump(term.screen());
-    ASSERT_TRUE(settle(term));
+    }));
+    ASSERT_TRUE(term.wait_for_quiet());
 
     std::vector<std::string> rows = expected_screen({}, 0);
     std::string& dialogue_row = rows[COMMAND_ROW - 1];
@@ -184,7 +186,7 @@ TEST(HostileInjection, ControlCodesInAnAnswerShowAsGlyphsAndNeverReachTheTermina
     EXPECT_EQ(term.screen().cursor_row(), COMMAND_ROW);
     EXPECT_EQ(term.screen().bells(), bells) << "typed codes rang the bell";
 
-    const std::string_view since = std::string_view(term.output()).substr(mark);
+    const std::string_view since = std::string_view(term.raw_output()).substr(mark);
     EXPECT_EQ(stray_output(since), "");
     EXPECT_EQ(since.find("\x1b[2J"), std::string_view::npos) << "the display was erased";
     EXPECT_EQ(since.find("\x1b[3J"), std::string_view::npos) << "the scrollback was erased";

@@ -1,7 +1,6 @@
 // The program under signals from outside: signals that end it, crashes, and a suspend from
 // the shell followed by a continue.
 #include "hostile_fixture.hpp"
-#include "hostile_job_terminal.hpp"
 
 #include <csignal>
 #include <cstring>
@@ -29,13 +28,12 @@ void PrintTo(const SignalCase& test, std::ostream* out) {
 class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminatingSignal, EndsWith128PlusTheSignalAndTheTerminalAsFound) {
-    RecordedTerminal term;
+    GameTerminal term;
     ASSERT_TRUE(go_to(term, GetParam().where));
-    term.process().send_signal(GetParam().signal);
+    term.send_signal(GetParam().signal);
 
-    const auto status = term.wait_exit();
-    ASSERT_TRUE(status) << "still running after the signal\n" << dump(term.screen());
-    EXPECT_EQ(*status, exited_with(128 + GetParam().signal)) << describe(*status);
+    ASSERT_TRUE(term.wait_for_exit()) << "still running after the signal";
+    EXPECT_EQ(*term.exit_status(), exited_with(128 + GetParam().signal));
     EXPECT_TRUE(terminal_restored(term));
 }
 
@@ -62,27 +60,26 @@ bool has_ended(pid_t pid) {
 }
 
 TEST(HostileFrozenTerminal, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
-    RecordedTerminal term;
+    GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));
     // A terminal that has stopped reading (a stuck connection, a paused pane): every resize
     // makes a full repaint, far more than the terminal's buffers hold, and none is read.
+    // The pause between resizes lets each one be seen by itself rather than merged.
     for (int i = 0; i < 300; ++i) {
-        term.process().resize(SCREEN_ROWS + i % 2, SCREEN_COLUMNS);
+        term.resize(SCREEN_ROWS + i % 2, SCREEN_COLUMNS);
         std::this_thread::sleep_for(1ms);
     }
-    term.process().send_signal(SIGTERM);
+    term.send_signal(SIGTERM);
 
-    const auto deadline = clock_type::now() + 1000ms;
-    while (!has_ended(term.process().pid()) && clock_type::now() < deadline)
+    // Generous on a busy machine; a program stuck in its write never ends at all.
+    const auto deadline = clock_type::now() + WAIT_LIMIT;
+    while (!has_ended(term.pid()) && clock_type::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(has_ended(term.process().pid()))
-        << "still running a second after SIGTERM, blocked on its output";
+    EXPECT_TRUE(has_ended(term.pid())) << "still running after SIGTERM, blocked on its output";
     // Only now is the terminal read again, which lets a blocked program go on.
-    const auto status = term.wait_exit();
-    ASSERT_TRUE(status) << "still running once the terminal reads again";
-    EXPECT_EQ(*status, exited_with(128 + SIGTERM)) << describe(*status);
-    EXPECT_EQ(termios_differences(term.process().initial_modes(), term.process().current_modes()),
-              "");
+    ASSERT_TRUE(term.wait_for_exit()) << "still running once the terminal reads again";
+    EXPECT_EQ(*term.exit_status(), exited_with(128 + SIGTERM));
+    EXPECT_EQ(term.modes_changed(), "");
 }
 
 // No core files from the crashes the tests provoke on purpose.
@@ -106,14 +103,13 @@ class CrashSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(CrashSignal, DiesByItWithTheTerminalRestored) {
     NoCoreDumps no_core;
-    RecordedTerminal term;
+    GameTerminal term;
     // At the command wait the cursor is hidden, so seeing it again shows the restore came.
     ASSERT_TRUE(go_to(term, Where::command_wait));
-    term.process().send_signal(GetParam());
+    term.send_signal(GetParam());
 
-    const auto status = term.wait_exit();
-    ASSERT_TRUE(status) << "still running after the signal";
-    EXPECT_EQ(*status, (ExitStatus{false, GetParam()})) << describe(*status);
+    ASSERT_TRUE(term.wait_for_exit()) << "still running after the signal";
+    EXPECT_EQ(*term.exit_status(), killed_by(GetParam()));
     EXPECT_TRUE(terminal_restored(term));
 }
 
@@ -128,55 +124,48 @@ class Suspend : public ::testing::TestWithParam<Where> {};
 
 TEST_P(Suspend, StopsInTheShellsModesAndComesBackRawAndRepainted) {
     const bool in_dialogue = GetParam() == Where::dialogue;
-    JobTerminal job;
-    ASSERT_GT(job.program(), 0) << "the program did not start";
+    GameTerminal job({.job_control = true});
     ASSERT_TRUE(go_to(job, GetParam()));
     const termios raw_modes = job.current_modes();
-    ASSERT_NE(termios_differences(job.initial_modes(), raw_modes), "") << "never in raw mode";
+    ASSERT_NE(job.modes_changed(), "") << "never in raw mode";
 
-    kill(job.program(), SIGTSTP);
-    const auto stopped = job.next_event(WAIT_LIMIT);
-    ASSERT_TRUE(stopped && stopped->kind == STOPPED) << describe_event(stopped);
-    EXPECT_EQ(stopped->value, SIGTSTP);
+    job.send_signal(SIGTSTP);
+    ASSERT_TRUE(job.wait_for_job_event(JobEvent::stopped));
+    EXPECT_EQ(job.last_job_event()->value, SIGTSTP);
     // The restore was written before the stop.
-    EXPECT_TRUE(wait_until(job, [](const VtermScreen& s) {
+    EXPECT_TRUE(job.wait_for("the terminal's own cursor while stopped", [](const VtermScreen& s) {
         return s.cursor_visible() && s.cursor_shape() == TerminalCursorShape::block;
-    })) << "the cursor is not the terminal's own while stopped";
-    EXPECT_EQ(termios_differences(job.initial_modes(), job.current_modes()), "")
-        << "not in the shell's modes while stopped";
+    }));
+    EXPECT_EQ(job.modes_changed(), "") << "not in the shell's modes while stopped";
 
     // The terminal forgets the screen, as a shell's output in the meantime would overwrite it.
-    job.screen().feed("\x1b[2J"); // ED 2: erase the whole display
-    kill(job.program(), SIGCONT);
-    const auto continued = job.next_event(WAIT_LIMIT);
-    ASSERT_TRUE(continued && continued->kind == CONTINUED) << describe_event(continued);
+    job.feed_screen("\x1b[2J"); // ED 2: erase the whole display
+    job.send_signal(SIGCONT);
+    ASSERT_TRUE(job.wait_for_job_event(JobEvent::continued));
 
     std::vector<std::string> rows = expected_screen({}, 0);
     if (in_dialogue) {
         rows[COMMAND_ROW - 1] = std::string(X_PROMPT);
         rows[COMMAND_ROW - 1].resize(SCREEN_COLUMNS, ' ');
     }
-    EXPECT_TRUE(wait_until(job,
-                           [&](const VtermScreen& s) {
-                               return text_differences(s, rows).empty() &&
-                                      (in_dialogue ? at_prompt(s, X_PROMPT) : !s.cursor_visible());
-                           }))
-        << text_differences(job.screen(), rows) << dump(job.screen());
+    EXPECT_TRUE(job.wait_for("the whole screen repainted", [&](const VtermScreen& s) {
+        return text_differences(s, rows).empty() &&
+               (in_dialogue ? at_prompt(s, X_PROMPT) : !s.cursor_visible());
+    })) << text_differences(job.screen(), rows);
     EXPECT_EQ(colour_differences(job.screen(), !in_dialogue), "");
     EXPECT_EQ(termios_differences(raw_modes, job.current_modes()), "") << "not raw again";
 
     if (in_dialogue) {
         EXPECT_EQ(job.screen().cursor_shape(), TerminalCursorShape::underline);
-        job.send("5\r7\r");
-        EXPECT_TRUE(wait_until(job, [](const VtermScreen& s) {
+        job.send_keys("5\r7\r");
+        EXPECT_TRUE(job.wait_for("the cell at 5, 7 and the command line", [](const VtermScreen& s) {
             return at_command_wait(s, 0) && s.character(7, 5) == U'X';
-        })) << dump(job.screen());
+        }));
     }
-    job.send("q");
-    const auto ended = job.next_event(WAIT_LIMIT);
-    ASSERT_TRUE(ended && ended->kind == EXITED) << describe_event(ended);
-    EXPECT_EQ(ended->value, 0);
-    EXPECT_EQ(termios_differences(job.initial_modes(), job.current_modes()), "");
+    job.send_keys("q");
+    ASSERT_TRUE(job.wait_for_job_event(JobEvent::exited));
+    EXPECT_EQ(job.last_job_event()->value, 0);
+    EXPECT_EQ(job.modes_changed(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Suspend, ::testing::Values(Where::command_wait, Where::dialogue),

@@ -1,16 +1,11 @@
 // The Linux console: it does not know DECSCUSR and would print its final "q", so under
 // TERM=linux the cursor shape goes through the console's own sequence, on the way out too.
-#include "pty_process.hpp"
-
-#include <gtest/gtest.h>
+#include "game_fixture.hpp"
 
 #include <cctype>
-#include <chrono>
 #include <string>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Whether the output holds a DECSCUSR: CSI, digits, a space and q.
 bool holds_decscusr(const std::string& output) {
@@ -24,31 +19,20 @@ bool holds_decscusr(const std::string& output) {
     return false;
 }
 
-// Everything the program writes until it falls quiet.
-std::string read_until_quiet(PtyProcess& program) {
-    std::string all;
-    for (std::string chunk = program.read(300ms); !chunk.empty(); chunk = program.read(150ms))
-        all += chunk;
-    return all;
-}
-
 TEST(LinuxConsole, CursorShapeNeverUsesDecscusr) {
-    PtyOptions options;
-    options.program = TEXTLIFE_BINARY;
-    options.term = "linux";
-    PtyProcess program(options);
-    std::string output = read_until_quiet(program);
+    GameTerminal term({.term = "linux"});
+    ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(0)));
     // New cell shows the underline cursor; Ins turns it into the insert-mode half block.
-    ASSERT_TRUE(program.write("n"));
-    output += read_until_quiet(program);
-    ASSERT_TRUE(program.write("\x1b[2~"));
-    output += read_until_quiet(program);
-    ASSERT_TRUE(program.write("5\r5\rq"));
-    const auto status = program.wait_exit(5000ms);
-    output += program.read(100ms);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, exited_with(0));
+    ASSERT_TRUE(term.send_keys("n"));
+    ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, X_PROMPT));
+    const std::size_t before_insert = term.raw_output().size();
+    ASSERT_TRUE(term.send_keys(keys::INSERT));
+    ASSERT_TRUE(term.wait_for_output("\x1b[?4c", before_insert)); // the console's cursor shape
+    ASSERT_TRUE(term.send_keys("5\r5\rq"));
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), exited_with(0));
 
+    const std::string& output = term.raw_output();
     EXPECT_FALSE(holds_decscusr(output)) << "DECSCUSR sent";
     EXPECT_NE(output.find("\x1b[?2c"), std::string::npos) << "no underline cursor";
     EXPECT_NE(output.find("\x1b[?4c"), std::string::npos) << "no half-block cursor";

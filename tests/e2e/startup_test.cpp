@@ -17,7 +17,7 @@ void PrintTo(const TerminalSize& size, std::ostream* out) {
 
 class StartupScreen : public GameTest, public ::testing::WithParamInterface<TerminalSize> {
   protected:
-    void SetUp() override { start(textlife_options(GetParam().rows, GetParam().columns)); }
+    void SetUp() override { start({.rows = GetParam().rows, .cols = GetParam().columns}); }
 };
 
 // The colour every cell of the start-up screen must have: the command letters red, the
@@ -32,14 +32,14 @@ int expected_foreground(int row, int column) {
 }
 
 TEST_P(StartupScreen, ShowsTheEmptyFieldLabelsAndCommandLineAtTheTopLeft) {
-    ASSERT_TRUE(term().settle());
     EXPECT_TRUE(screen_is(expected_screen({}, 0)));
+    ASSERT_TRUE(term().wait_for_quiet());
 
     int wrong_colours = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const int fg = term().foreground(row, column);
-            const int bg = term().background(row, column);
+            const int fg = term().screen().foreground(row, column);
+            const int bg = term().screen().background(row, column);
             if (fg == expected_foreground(row, column) && bg == 0) continue;
             if (++wrong_colours <= 5) {
                 ADD_FAILURE() << "row " << row << ", column " << column << " has colour " << fg
@@ -49,13 +49,13 @@ TEST_P(StartupScreen, ShowsTheEmptyFieldLabelsAndCommandLineAtTheTopLeft) {
         }
     }
     EXPECT_EQ(wrong_colours, 0);
-    EXPECT_FALSE(term().cursor_visible());
+    EXPECT_FALSE(term().screen().cursor_visible());
 
     // Whatever the terminal has beyond the 80x25 screen stays blank.
     for (int row = 1; row <= GetParam().rows; ++row) {
         const std::string beyond = row <= SCREEN_ROWS
-                                       ? term().full_row_text(row).substr(SCREEN_COLUMNS)
-                                       : term().full_row_text(row);
+                                       ? term().screen().row_text(row).substr(SCREEN_COLUMNS)
+                                       : term().screen().row_text(row);
         EXPECT_EQ(beyond.find_first_not_of(' '), std::string::npos) << "row " << row;
     }
 }
@@ -72,9 +72,7 @@ class Quit : public GameTest, public ::testing::WithParamInterface<const char*> 
 TEST_P(Quit, EndsWithStatusZeroLeavingTheScreenAndTheTerminalAsFound) {
     ASSERT_TRUE(place({{75, 20}}));
     // The program changed the modes while it runs, so their return below means something.
-    ASSERT_NE(
-        termios_differences(term().process().initial_modes(), term().process().current_modes()),
-        "");
+    ASSERT_NE(term().modes_changed(), "");
     send(GetParam());
     ASSERT_TRUE(ended_cleanly());
     // Nothing is cleared on the way out.
