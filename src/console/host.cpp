@@ -1,8 +1,6 @@
 // The installed console host, and the host of no platform used when none is installed.
 #include "console/host.hpp"
 
-#include <cstdlib>
-
 namespace {
 
 // No terminal beneath: nothing is shown, nothing more will ever arrive.
@@ -12,7 +10,7 @@ class NoPlatform final : public ConsoleHost {
     bool wait_for_input(WaitLimit) override { return false; }
     void show_screen() override {}
     HostClock::time_point now() override { return HostClock::now(); }
-    void end_program(int status) override { std::exit(status); }
+    void end_program(int status) override { finish_program(status); }
     bool is_interactive() override { return false; }
 };
 

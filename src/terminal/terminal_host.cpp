@@ -1,6 +1,7 @@
 // Connects the console to the terminal: frames out, decoded keys in, sleeping in poll().
 #include "terminal/terminal_host.hpp"
 
+#include "console/exit_hook.hpp"
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
@@ -28,9 +29,10 @@ constexpr std::size_t READ_CHUNK = 4096;
 // How long an ending program waits for a terminal that has stopped reading.
 constexpr int GIVE_UP_MS = 200;
 
+// Every way out but a crash: the terminal restored, then the program's last work.
 [[noreturn]] void leave(int status) {
     end_session();
-    std::exit(status);
+    finish_program(status);
 }
 
 TerminalSize measure_terminal() {

@@ -3,8 +3,9 @@
 // (as in unit tests) nothing is shown and no input arrives.
 #pragma once
 
+#include "console/exit_hook.hpp"
+
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 using HostClock = std::chrono::steady_clock;
@@ -26,10 +27,11 @@ class ConsoleHost {
     virtual void show_screen() = 0;
     // The time on the host's clock, for pauses measured by the console.
     virtual HostClock::time_point now() = 0;
-    // Restores the terminal and ends the program with this status. Never returns.
+    // Restores the terminal and ends the program with this status, after the exit hook.
+    // Never returns.
     [[noreturn]] void exit_program(int status) {
         end_program(status);
-        std::exit(status);
+        finish_program(status);
     }
     // True when the keyboard and the screen are both the terminal.
     virtual bool is_interactive() = 0;
