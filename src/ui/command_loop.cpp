@@ -38,9 +38,10 @@ Command command_for(const std::string& key) {
     return Command::new_cell;
 }
 
-void start_sequence() {
+void start_sequence(const std::vector<CellCoordinates>& start_cells = {}) {
     set_tick(0.0f);
     clear_board();
+    for (const CellCoordinates& cell : start_cells) set_cell(cell.x, cell.y, LIVE_GLYPH);
     draw_full_screen();
 }
 
@@ -67,10 +68,10 @@ void edit_cell(char glyph) {
 
 } // namespace
 
-void run_program() {
+void run_program(const std::vector<CellCoordinates>& start_cells) {
     // The generation step draws what it changes through the layout's cell drawing.
     set_cell_drawer(draw_cell);
-    start_sequence();
+    start_sequence(start_cells);
     run_command_loop();
 }
 

@@ -43,14 +43,15 @@ class CommandLoopTest : public FakeHostTest {
     // The fake terminal hands the program one chunk of keys each time it waits for input;
     // once the chunks are used up, input has ended. on_wait runs at each wait, before the
     // next chunk is queued, with the wait's number.
-    Outcome run(std::vector<Keys> chunks, std::function<void(std::size_t)> on_wait = {}) {
+    Outcome run(std::vector<Keys> chunks, std::function<void(std::size_t)> on_wait = {},
+                const std::vector<CellCoordinates>& start_cells = {}) {
         // Keys left over from an earlier run, such as those after a Quit, must not leak in.
         install_fake_host();
         fake_terminal.arriving = std::move(chunks);
         fake_terminal.on_sleep = std::move(on_wait);
         Outcome outcome;
         try {
-            run_program();
+            run_program(start_cells);
         } catch (const ProgramExit& ended) {
             outcome.status = ended.status;
         }
@@ -172,6 +173,25 @@ TEST_F(CommandLoopTest, ClearAllInBothCasesRestartsAfterRuns) {
         EXPECT_EQ(cell_on_screen(before_clear, 31, 9), 'X');
         EXPECT_TRUE(same_cells(out.final_screen, out.waits[0]));
     }
+}
+
+// A pattern from the command line is on the first screen at generation 0, runs like any
+// cells, and is gone after Clear all.
+TEST_F(CommandLoopTest, StartCellsAreDrawnFirstAndClearAllDropsThem) {
+    const std::vector<CellCoordinates> blinker{{74, 20}, {75, 20}, {73, 20}};
+    Outcome out = run({typed("r"), typed("c")}, {}, blinker);
+    ASSERT_EQ(out.waits.size(), 3u);
+    const Screen& start = out.waits[0];
+    EXPECT_EQ(row_text(start, 20).substr(0, 75), std::string(72, '.') + "XXX");
+    EXPECT_EQ(row_text(start, 19).substr(0, 75), std::string(75, '.'));
+    EXPECT_EQ(row_text(start, 23), COMMAND_LINE_AT_ZERO);
+    // One Run turns the blinker upright against the bottom edge: only two cells remain.
+    const Screen& after_run = out.waits[1];
+    EXPECT_EQ(row_text(after_run, 19).substr(0, 75), std::string(73, '.') + "X.");
+    EXPECT_EQ(row_text(after_run, 20).substr(0, 75), std::string(73, '.') + "X.");
+    EXPECT_EQ(row_text(after_run, 23), COMMAND_LINE_AT_ONE);
+    EXPECT_EQ(row_text(out.final_screen, 20).substr(0, 75), std::string(75, '.'));
+    EXPECT_EQ(row_text(out.final_screen, 23), COMMAND_LINE_AT_ZERO);
 }
 
 TEST_F(CommandLoopTest, QuitInBothCasesEndsAtOnceLeavingTheScreen) {
