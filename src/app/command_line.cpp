@@ -1,0 +1,94 @@
+// What the command line asks for, and the answers that need no terminal: help, version, errors.
+#include "app/command_line.hpp"
+
+#include "app/option_parser.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Every option the program knows; help_text() describes each.
+constexpr std::array OPTIONS{
+    OptionSpec{"help", 'h', false},
+    OptionSpec{"version", 'V', false},
+};
+
+CommandLine refused(std::string error) {
+    return {Request::REFUSE, std::move(error)};
+}
+
+// Writes all of text and flushes; false with errno set when the stream would not take it.
+bool write_all(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+           std::fflush(stream) == 0;
+}
+
+} // namespace
+
+CommandLine read_command_line(std::span<const std::string_view> arguments) {
+    const ParsedArguments parsed = parse_options(arguments, OPTIONS);
+    for (const GivenOption& option : parsed.options) {
+        if (option.long_name == "help") return {Request::SHOW_HELP, ""};
+        if (option.long_name == "version") return {Request::SHOW_VERSION, ""};
+    }
+    if (!parsed.error.empty()) return refused(parsed.error);
+    // No operand has a meaning yet; the first one will be the pattern file to start with.
+    if (!parsed.operands.empty())
+        return refused("extra operand '" + printable_argument(parsed.operands.front()) + "'");
+    return {};
+}
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+    std::vector<std::string_view> arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.emplace_back(argv[index]);
+    return read_command_line(arguments);
+}
+
+std::string help_text() {
+    return "Usage: textlife [OPTION]...\n"
+           "Conway's Game of Life on a 75x20 field of an 80x25 colour text screen, one\n"
+           "generation per key press. It needs a terminal of at least 80x25.\n"
+           "\n"
+           "Keys:\n"
+           "  N  New cell: asks for x (1-75) and y (1-20) and makes that cell live\n"
+           "  D  Delete cell: asks the same and makes the cell dead\n"
+           "  C  Clear all: every cell dead, the counter back to 0\n"
+           "  R  Run: exactly one generation\n"
+           "  Q  Quit: the last screen stays on the terminal\n"
+           "  Any other key opens New cell; Ctrl+C typed into an answer stops the program.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this help and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "\n"
+           "The manual page tells the rest: man 6 textlife\n";
+}
+
+std::string version_text() {
+    return "textlife " TEXTLIFE_VERSION "\n";
+}
+
+int answer_command_line(const CommandLine& command_line, std::FILE* out, std::FILE* err) {
+    switch (command_line.request) {
+    case Request::SHOW_HELP:
+    case Request::SHOW_VERSION: {
+        const std::string text =
+            command_line.request == Request::SHOW_HELP ? help_text() : version_text();
+        if (write_all(out, text)) return 0;
+        // Saying nothing would report a failure as success, as with textlife --help >/dev/full.
+        const std::string reason = std::strerror(errno);
+        write_all(err, "textlife: write error: " + reason + "\n");
+        return WRITE_FAULT_STATUS;
+    }
+    case Request::REFUSE:
+        write_all(err, "textlife: " + command_line.error +
+                           "\nTry 'textlife --help' for more information.\n");
+        return USAGE_FAULT_STATUS;
+    case Request::PLAY:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Command-line options read the GNU way: short and long forms, bundling, values, "--".
+#include "app/option_parser.hpp"
+
+#include <cstdio>
+
+namespace {
+
+const OptionSpec* find_short(std::span<const OptionSpec> specs, char name) {
+    for (const OptionSpec& spec : specs)
+        if (spec.short_name != 0 && spec.short_name == name) return &spec;
+    return nullptr;
+}
+
+// The option a long name (or an unambiguous prefix of one) names; a list of the candidates
+// when it names several.
+const OptionSpec* find_long(std::span<const OptionSpec> specs, std::string_view name,
+                            std::string& candidates) {
+    const OptionSpec* found = nullptr;
+    int matches = 0;
+    for (const OptionSpec& spec : specs) {
+        if (spec.long_name == name) return &spec;
+        if (spec.long_name.starts_with(name)) {
+            found = &spec;
+            ++matches;
+            candidates += " '--" + std::string(spec.long_name) + "'";
+        }
+    }
+    return matches == 1 ? found : nullptr;
+}
+
+// Reads one "--name" or "--name=value" argument; may take the next argument as its value.
+void read_long(std::span<const std::string_view> arguments, std::size_t& index,
+               std::span<const OptionSpec> specs, ParsedArguments& parsed) {
+    const std::string_view body = arguments[index].substr(2);
+    const std::size_t equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    std::string candidates;
+    const OptionSpec* spec = find_long(specs, name, candidates);
+    if (spec == nullptr) {
+        const std::string shown = printable_argument(arguments[index].substr(0, 2 + name.size()));
+        parsed.error = candidates.empty()
+                           ? "unrecognized option '" + shown + "'"
+                           : "option '" + shown + "' is ambiguous; possibilities:" + candidates;
+        return;
+    }
+    const std::string full = "--" + std::string(spec->long_name);
+    if (!spec->takes_value) {
+        if (equals != std::string_view::npos)
+            parsed.error = "option '" + full + "' doesn't allow an argument";
+        else
+            parsed.options.push_back({spec->long_name, ""});
+        return;
+    }
+    if (equals != std::string_view::npos) {
+        parsed.options.push_back({spec->long_name, std::string(body.substr(equals + 1))});
+    } else if (index + 1 < arguments.size()) {
+        parsed.options.push_back({spec->long_name, std::string(arguments[++index])});
+    } else {
+        parsed.error = "option '" + full + "' requires an argument";
+    }
+}
+
+// Reads one "-abc" argument: a bundle of short options, the last of which may take a value.
+void read_shorts(std::span<const std::string_view> arguments, std::size_t& index,
+                 std::span<const OptionSpec> specs, ParsedArguments& parsed) {
+    const std::string_view bundle = arguments[index];
+    for (std::size_t at = 1; at < bundle.size(); ++at) {
+        const OptionSpec* spec = find_short(specs, bundle[at]);
+        if (spec == nullptr) {
+            parsed.error = "invalid option -- '" + printable_argument(bundle.substr(at, 1)) + "'";
+            return;
+        }
+        if (!spec->takes_value) {
+            parsed.options.push_back({spec->long_name, ""});
+            continue;
+        }
+        if (at + 1 < bundle.size()) {
+            parsed.options.push_back({spec->long_name, std::string(bundle.substr(at + 1))});
+        } else if (index + 1 < arguments.size()) {
+            parsed.options.push_back({spec->long_name, std::string(arguments[++index])});
+        } else {
+            parsed.error = "option requires an argument -- '" + std::string(1, bundle[at]) + "'";
+        }
+        return;
+    }
+}
+
+} // namespace
+
+ParsedArguments parse_options(std::span<const std::string_view> arguments,
+                              std::span<const OptionSpec> specs) {
+    ParsedArguments parsed;
+    bool options_ended = false;
+    for (std::size_t index = 0; index < arguments.size() && parsed.error.empty(); ++index) {
+        const std::string_view argument = arguments[index];
+        if (options_ended || argument == "-" || !argument.starts_with('-')) {
+            parsed.operands.emplace_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument.starts_with("--")) {
+            read_long(arguments, index, specs, parsed);
+        } else {
+            read_shorts(arguments, index, specs, parsed);
+        }
+    }
+    return parsed;
+}
+
+std::string printable_argument(std::string_view argument) {
+    std::string shown;
+    for (std::size_t at = 0; at < argument.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(argument[at]);
+        const auto next =
+            at + 1 < argument.size() ? static_cast<unsigned char>(argument[at + 1]) : 0;
+        // C1 controls arrive in UTF-8 as 0xC2 followed by 0x80 to 0x9F.
+        const bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+            if (c1) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", next);
+                shown += escaped;
+                ++at;
+            }
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}

@@ -1,0 +1,113 @@
+// What the command line asks for, and the help, version and fault answers with their statuses.
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RequestCase {
+    std::vector<std::string_view> arguments;
+    Request request;
+    std::string error;
+};
+
+class ReadCommandLine : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(ReadCommandLine, TheFirstOfHelpVersionOrFaultDecides) {
+    const CommandLine command_line = read_command_line(GetParam().arguments);
+    EXPECT_EQ(command_line.request, GetParam().request);
+    EXPECT_EQ(command_line.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadCommandLine,
+    ::testing::Values(
+        RequestCase{{}, Request::PLAY, ""}, RequestCase{{"--help"}, Request::SHOW_HELP, ""},
+        RequestCase{{"-h"}, Request::SHOW_HELP, ""},
+        RequestCase{{"--version"}, Request::SHOW_VERSION, ""},
+        RequestCase{{"-V"}, Request::SHOW_VERSION, ""},
+        RequestCase{{"-Vh"}, Request::SHOW_VERSION, ""},
+        RequestCase{{"--help", "--bogus"}, Request::SHOW_HELP, ""},
+        RequestCase{{"life.rle", "--help"}, Request::SHOW_HELP, ""},
+        RequestCase{{"--bogus", "--help"}, Request::REFUSE, "unrecognized option '--bogus'"},
+        RequestCase{{"-q"}, Request::REFUSE, "invalid option -- 'q'"},
+        RequestCase{
+            {"--version=2"}, Request::REFUSE, "option '--version' doesn't allow an argument"},
+        RequestCase{{"life.rle"}, Request::REFUSE, "extra operand 'life.rle'"},
+        RequestCase{{"--", "-h"}, Request::REFUSE, "extra operand '-h'"},
+        RequestCase{{"\x1b]0;owned\x07"}, Request::REFUSE, "extra operand '\\x1B]0;owned\\x07'"}));
+
+// A stream in memory that can be read back.
+class Captured {
+  public:
+    Captured() : file_(std::tmpfile()) {}
+    ~Captured() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    std::FILE* stream() { return file_; }
+    std::string text() {
+        std::rewind(file_);
+        std::string result;
+        for (int ch; (ch = std::fgetc(file_)) != EOF;)
+            result += static_cast<char>(ch);
+        return result;
+    }
+
+  private:
+    std::FILE* file_;
+};
+
+TEST(AnswerCommandLine, HelpGoesToStandardOutputWithStatusZero) {
+    Captured out, err;
+    ASSERT_NE(out.stream(), nullptr);
+    ASSERT_NE(err.stream(), nullptr);
+    EXPECT_EQ(answer_command_line({Request::SHOW_HELP, ""}, out.stream(), err.stream()), 0);
+    EXPECT_EQ(out.text(), help_text());
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST(AnswerCommandLine, VersionIsTheProgramNameAndThreeNumbers) {
+    Captured out, err;
+    EXPECT_EQ(answer_command_line({Request::SHOW_VERSION, ""}, out.stream(), err.stream()), 0);
+    EXPECT_TRUE(std::regex_match(out.text(), std::regex("textlife [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << out.text();
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST(AnswerCommandLine, FaultGoesToStandardErrorWithAPointerToHelpAndStatusTwo) {
+    Captured out, err;
+    EXPECT_EQ(
+        answer_command_line({Request::REFUSE, "extra operand 'x'"}, out.stream(), err.stream()), 2);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "textlife: extra operand 'x'\n"
+                          "Try 'textlife --help' for more information.\n");
+}
+
+TEST(AnswerCommandLine, HelpThatCannotBeWrittenIsAFailure) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+    Captured err;
+    EXPECT_EQ(answer_command_line({Request::SHOW_HELP, ""}, full, err.stream()), 1);
+    std::fclose(full);
+    EXPECT_EQ(err.text().rfind("textlife: write error: ", 0), 0u) << err.text();
+}
+
+TEST(HelpText, NamesEveryOptionAndTheManualAndFitsEightyColumns) {
+    const std::string help = help_text();
+    EXPECT_EQ(help.rfind("Usage: textlife [OPTION]...\n", 0), 0u);
+    for (const char* needed : {"-h, --help", "-V, --version", "man 6 textlife", "Quit"})
+        EXPECT_NE(help.find(needed), std::string::npos) << needed;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+} // namespace
