@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sstream>
@@ -26,6 +27,25 @@ constexpr std::size_t READ_CHUNK = 65536;
 constexpr Duration LOOK_AGAIN{50};
 // The bytes of output a failed wait shows, spelled out, from the end of the log.
 constexpr std::size_t SHOWN_TAIL = 160;
+
+// Writes to the program's input. A pipe whose reader has gone gives EPIPE, not the SIGPIPE
+// that would end the whole test run.
+ssize_t write_keys(int fd, std::string_view bytes) {
+    sigset_t pipe_signal;
+    sigset_t old_mask;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec none{};
+        sigtimedwait(&pipe_signal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = error;
+    return n;
+}
 
 int milliseconds_until(clock_type::time_point when, Duration at_most) {
     const auto left = std::chrono::duration_cast<Duration>(when - clock_type::now());
@@ -103,8 +123,10 @@ std::size_t GameTerminal::collect_output(int timeout_ms) {
     nfds_t count = 0;
     if (master_fd_ >= 0 && !output_ended_) fds[count++] = {master_fd_, POLLIN, 0};
     // A job event ends the wait as output does.
+    const nfds_t events_at = count;
     if (events_fd_ >= 0) fds[count++] = {events_fd_, POLLIN, 0};
     if (poll(count > 0 ? fds.data() : nullptr, count, timeout_ms) <= 0) return 0;
+    if (events_at < count && fds[events_at].revents != 0) read_job_events();
     if (master_fd_ < 0 || output_ended_) return 0;
 
     std::size_t total = 0;
@@ -135,7 +157,7 @@ AssertionResult GameTerminal::send_keys(std::string_view keys, Duration limit) {
         if (input_fd_ < 0) {
             return AssertionFailure() << "keys sent with the program's input closed";
         }
-        const ssize_t n = ::write(input_fd_, keys.data(), keys.size());
+        const ssize_t n = write_keys(input_fd_, keys);
         if (n > 0) {
             keys.remove_prefix(static_cast<std::size_t>(n));
             continue;
