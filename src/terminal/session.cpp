@@ -1,6 +1,9 @@
 // Raw mode, its restore, and the signal handlers of the terminal session.
 #include "terminal/session.hpp"
 
+#include "terminal/terminal_answers.hpp"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,25 +20,28 @@ namespace {
 constexpr int INPUT_FD = STDIN_FILENO;
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 
-// Sent once, with the first frame; the frames themselves hide and show the cursor.
-constexpr char SETUP[] = "\x1b[?7l"  // DECAWM off: the last cell never scrolls
-                         "\x1b[20l"; // LNM off: LF moves down and keeps the column
+bool linux_console = false;
+// Questions go only to a terminal that is both the keyboard and the screen: only there
+// can the answers come back.
+bool ask_terminal = false;
+bool questions_sent = false;
+TerminalAnswers answers;
 
-// Puts back what the setup and the frames changed, and parks the cursor on row 25.
-constexpr char RESTORE[] = "\x1b[0m"     // SGR 0: default colours
-                           "\x1b[?7h"    // DECAWM on
-                           "\x1b[0 q"    // DECSCUSR 0: the terminal's own cursor shape
-                           "\x1b[?25h"   // DECTCEM on: cursor shown
-                           "\x1b[25;1H"; // CUP: start of row 25, below the screen
-// The same for the Linux console, whose cursor shape has a sequence of its own.
-constexpr char RESTORE_LINUX[] = "\x1b[0m"     // SGR 0: default colours
-                                 "\x1b[?7h"    // DECAWM on
-                                 "\x1b[?0c"    // the console's default cursor size
-                                 "\x1b[?25h"   // DECTCEM on: cursor shown
-                                 "\x1b[25;1H"; // CUP: start of row 25, below the screen
+// The restore string, rebuilt as answers come in. Two buffers, so a crash handler always
+// writes a whole one: the next is filled, then made current.
+constexpr std::size_t RESTORE_CAPACITY = 256;
+char restore_buffers[2][RESTORE_CAPACITY];
+std::size_t restore_lengths[2] = {0, 0};
+volatile std::sig_atomic_t current_restore = 0;
 
-const char* restore = RESTORE;
-std::size_t restore_length = sizeof RESTORE - 1;
+void build_restore() {
+    const std::string restore = restore_sequence(answers, linux_console);
+    const int next = 1 - current_restore;
+    const std::size_t length = std::min(restore.size(), RESTORE_CAPACITY);
+    std::memcpy(restore_buffers[next], restore.data(), length);
+    restore_lengths[next] = length;
+    current_restore = next;
+}
 
 termios saved_modes{};
 bool have_saved_modes = false;
@@ -78,7 +85,9 @@ void on_continue(int) {
 // is raised again with its default action so a core dump still happens.
 void on_crash(int sig) {
     if (output_touched) {
-        [[maybe_unused]] ssize_t ignored = write(OUTPUT_FD, restore, restore_length);
+        const int current = current_restore;
+        [[maybe_unused]] ssize_t ignored =
+            write(OUTPUT_FD, restore_buffers[current], restore_lengths[current]);
     }
     if (have_saved_modes) tcsetattr(INPUT_FD, TCSANOW, &saved_modes);
     signal(sig, SIG_DFL);
@@ -127,8 +136,9 @@ constexpr int RESTORE_WAIT_MS = 200;
 void write_restore() {
     if (!output_touched) return;
     output_touched = false;
-    const char* p = restore;
-    std::size_t left = restore_length;
+    const int current = current_restore;
+    const char* p = restore_buffers[current];
+    std::size_t left = restore_lengths[current];
     while (left > 0) {
         pollfd out{OUTPUT_FD, POLLOUT, 0};
         int ready = poll(&out, 1, RESTORE_WAIT_MS);
@@ -156,10 +166,9 @@ void fill_closed_standard_descriptors() {
 
 void start_session() {
     fill_closed_standard_descriptors();
-    if (is_linux_console()) {
-        restore = RESTORE_LINUX;
-        restore_length = sizeof RESTORE_LINUX - 1;
-    }
+    linux_console = is_linux_console();
+    ask_terminal = !linux_console && isatty(INPUT_FD) && isatty(OUTPUT_FD);
+    build_restore();
     if (pipe(wake_pipe) == 0) {
         for (int fd : wake_pipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -182,9 +191,25 @@ void start_session() {
     enter_raw_mode(TCSAFLUSH);
 }
 
-std::string_view session_setup_sequence() {
+std::string session_setup_sequence() {
     output_touched = true;
-    return {SETUP, sizeof SETUP - 1};
+    std::string bytes;
+    // Asked once, before the setup changes what is asked about.
+    if (ask_terminal && !questions_sent) {
+        bytes += terminal_questions();
+        questions_sent = true;
+    }
+    bytes += setup_sequence(linux_console);
+    return bytes;
+}
+
+void take_terminal_answer(std::string_view answer) {
+    read_terminal_answer(answer, answers);
+    build_restore();
+}
+
+bool terminal_answers_pending() {
+    return questions_sent && !answers.all_in;
 }
 
 void end_session() {

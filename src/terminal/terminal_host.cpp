@@ -28,6 +28,8 @@ constexpr int OUTPUT_FD = STDOUT_FILENO;
 constexpr std::size_t READ_CHUNK = 4096;
 // How long an ending program waits for a terminal that has stopped reading.
 constexpr int GIVE_UP_MS = 200;
+// How long an ending program waits for the terminal's answers to its questions at start.
+constexpr std::chrono::milliseconds ANSWER_WAIT{200};
 
 // Every way out but a crash: the terminal restored, then the program's last work.
 [[noreturn]] void leave(int status) {
@@ -102,6 +104,7 @@ class TerminalHost final : public ConsoleHost {
     void advance_decoder();
     void mark_input_ended();
     bool read_input();
+    void await_answers();
     bool handle_session_events();
     bool input_readable(int timeout_ms);
 
@@ -158,9 +161,23 @@ bool TerminalHost::read_input() {
     }
     advance_decoder();
     std::vector<PcKey> keys;
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    std::vector<std::string> answers;
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys, answers);
+    for (const std::string& answer : answers)
+        take_terminal_answer(answer);
     queue_keys(keys);
     return !keys.empty();
+}
+
+// Answers still on their way when the program ends would be typed into the shell after
+// it: they are read for a moment first, and the restore gives back what they tell.
+void TerminalHost::await_answers() {
+    const HostClock::time_point give_up = HostClock::now() + ANSWER_WAIT;
+    while (terminal_answers_pending() && !input_ended_) {
+        const HostClock::duration left = give_up - HostClock::now();
+        if (left <= HostClock::duration::zero()) break;
+        if (input_readable(poll_timeout(left))) read_input();
+    }
 }
 
 // Acts on what the signal handlers left. Returns true when something happened.
@@ -173,6 +190,7 @@ bool TerminalHost::handle_session_events() {
         switch (event) {
         case SessionEvent::terminate:
             show_screen();
+            await_answers();
             leave(128 + sig);
         case SessionEvent::suspend:
             // Returns once the program is continued, in raw mode again.
@@ -251,6 +269,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
 
 void TerminalHost::end_program(int status) {
     show_screen();
+    await_answers();
     leave(status);
 }
 

@@ -31,11 +31,30 @@ int expected_foreground(int row, int column, bool command_line) {
 } // namespace
 
 std::string stray_output(std::string_view bytes) {
-    // CUP, CUU, CUD, CUF, CUB, CHA, VPA, ED, SGR, mode set and reset, DECSCUSR (" q").
-    constexpr std::string_view CSI_FINALS = "HABCDGdJmhlq";
+    // CUP, CUU, CUD, CUF, CUB, CHA, VPA, ED, EL, SGR, mode set and reset, DECSCUSR (" q"),
+    // XTSAVE and XTRESTORE, DA1.
+    constexpr std::string_view CSI_FINALS = "HABCDGdJKmhlqsrc";
+    // The strings the session sends: its questions, the cursor colour and its reset.
+    constexpr std::string_view SESSION_STRINGS[] = {
+        "\x1b]12;?\x07",                         // OSC 12 ?: the cursor colour asked
+        "\x1bP$q q\x1b\\",                       // DECRQSS: the cursor shape asked
+        "\x1b]12;rgb:aaaa/aaaa/aaaa\x07",        // OSC 12: the cursor colour set
+        "\x1b]5379;cursor_bg_color=#aaaaaa\x07", // mlterm's cursor colour set
+        "\x1b]112\x07",                          // OSC 112: the cursor colour reset
+        "\x1b]5379;cursor_bg_color=\x07",        // mlterm's cursor colour reset
+    };
     for (std::size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == 0x1b) {
+            bool session_string = false;
+            for (std::string_view string : SESSION_STRINGS) {
+                if (bytes.substr(i).starts_with(string)) {
+                    i += string.size();
+                    session_string = true;
+                    break;
+                }
+            }
+            if (session_string) continue;
             if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
                 return "an escape that starts no CSI" + where_in(bytes, i);
             }

@@ -1,5 +1,6 @@
 // The Linux console: it does not know DECSCUSR and would print its final "q", so under
-// TERM=linux the cursor shape goes through the console's own sequence, on the way out too.
+// TERM=linux the cursor shape goes through the console's own sequence, on the way out too;
+// nor does it know OSC and DCS strings, which it would print.
 #include "game_fixture.hpp"
 
 #include <cctype>
@@ -37,6 +38,10 @@ TEST(LinuxConsole, CursorShapeNeverUsesDecscusr) {
     EXPECT_NE(output.find("\x1b[?2c"), std::string::npos) << "no underline cursor";
     EXPECT_NE(output.find("\x1b[?4c"), std::string::npos) << "no half-block cursor";
     EXPECT_NE(output.find("\x1b[?0c"), std::string::npos) << "cursor shape not restored";
+    // The console prints the strings it does not know: no question, no colour, no Alt mode.
+    EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "an OSC string sent";
+    EXPECT_EQ(output.find("\x1bP"), std::string::npos) << "a DCS string sent";
+    EXPECT_EQ(output.find("1036"), std::string::npos) << "metaSendsEscape sent";
 }
 
 } // namespace

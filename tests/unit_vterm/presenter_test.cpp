@@ -152,10 +152,10 @@ TEST_F(PresenterReplay, StartUpSetsEachModeOnce) {
     std::string bytes = std::string(session_setup_sequence()) + show();
     EXPECT_EQ(terminal.compare_with(screen()), "");
     EXPECT_FALSE(terminal.cursor_visible());
-    for (std::string_view mode : {"\x1b[?7l", "\x1b[20l", "\x1b[?25l"}) {
+    for (std::string_view mode : {"\x1b[?7l", "\x1b[20l", "\x1b[?1036h", "\x1b[?25l"}) {
         EXPECT_EQ(count_of(bytes, mode), 1) << spelled(mode);
     }
-    EXPECT_EQ(mode_changes(bytes), 3) << "no other mode changed: " << spelled(bytes);
+    EXPECT_EQ(mode_changes(bytes), 4) << "no other mode changed: " << spelled(bytes);
 }
 
 TEST_F(PresenterReplay, FewChangesMakeASmallFrame) {
@@ -275,7 +275,8 @@ TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
         replay.feed("\x1b[?7l"); // DECAWM reset: autowrap off, as the session leaves it
         replay.feed(fresh.frame(screen(), {}));
         for (std::size_t i = 0; i < c.before.size(); ++i) {
-            mutable_screen().at(Row{c.before_at[i].first}, Col{c.before_at[i].second}) = c.before[i];
+            mutable_screen().at(Row{c.before_at[i].first}, Col{c.before_at[i].second}) =
+                c.before[i];
         }
         if (!c.before.empty()) replay.feed(fresh.frame(screen(), {}));
         for (std::size_t i = 0; i < c.changed.size(); ++i) {

@@ -1,14 +1,20 @@
 // The terminal session: raw mode and its exact undoing on every way out, and the signals
 // that reach the program. Handlers only set flags, wake the main loop, or (for a crash)
-// make one write of a constant string before the signal takes its course.
+// make one write of the ready-made restore string before the signal takes its course.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Saves the terminal modes, enters raw mode and installs the signal handlers.
 void start_session();
-// The string that sets the terminal up for drawing; sent with the first frame.
-std::string_view session_setup_sequence();
+// The string that sets the terminal up for drawing; sent with the first frame and after a
+// stop. The first one also asks the terminal what the program will have to give back.
+std::string session_setup_sequence();
+// Takes an answer of the terminal that the key decoder reported.
+void take_terminal_answer(std::string_view answer);
+// The terminal was asked and has not answered everything yet.
+bool terminal_answers_pending();
 // Undoes everything the session changed, once: modes, autowrap, cursor, colours; parks
 // the cursor below the screen. Safe to call more than once.
 void end_session();

@@ -1,0 +1,120 @@
+// What the program asks the terminal at start, and how it gives the terminal back: the
+// cursor shape and colour it had, and its own metaSendsEscape, at every way out.
+#include "game_fixture.hpp"
+#include "spelled_bytes.hpp"
+
+#include <csignal>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view QUESTIONS = "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
+                                       "\x1bP$q q\x1b\\"       // DECRQSS: cursor shape
+                                       "\x1b[c";               // DA1
+constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r2 q\x1b\\"; // a steady block
+constexpr std::string_view COLOUR_ANSWER = "\x1b]12;rgb:1234/5678/9abc\x07";
+constexpr std::string_view ATTRIBUTES_ANSWER = "\x1b[?64;1;2;22c";
+
+bool holds(std::string_view bytes, std::string_view part) {
+    return bytes.find(part) != std::string_view::npos;
+}
+
+class TerminalAnswers : public GameTest {
+  protected:
+    // The output from the end of the command wait on: the restore.
+    std::string quit_and_take_restore() {
+        const std::size_t mark = term().raw_output().size();
+        EXPECT_TRUE(send("q"));
+        EXPECT_TRUE(term().wait_for_exit());
+        EXPECT_EQ(*term().exit_status(), exited_with(0));
+        return term().raw_output().substr(mark);
+    }
+};
+
+TEST_F(TerminalAnswers, AskedOnceBeforeTheFirstScreen) {
+    const std::string& output = term().raw_output();
+    const std::size_t asked = output.find(QUESTIONS);
+    ASSERT_NE(asked, std::string::npos) << spelled(output.substr(0, 200));
+    EXPECT_LT(asked, output.find("Tick"));
+    EXPECT_EQ(output.find(QUESTIONS, asked + 1), std::string::npos) << "asked twice";
+}
+
+// The answers, split across reads as a slow line delivers them, are no keys: the "q" of
+// the shape's answer does not quit, its "1" and "2" open no dialogue.
+TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
+    const std::string answers =
+        std::string(SHAPE_ANSWER) + std::string(COLOUR_ANSWER) + std::string(ATTRIBUTES_ANSWER);
+    for (std::size_t at = 0; at < answers.size(); at += 5) {
+        ASSERT_TRUE(send(std::string_view(answers).substr(at, 5)));
+        term().pump(GameTerminal::Duration(5));
+    }
+    ASSERT_TRUE(term().wait_for_quiet());
+    EXPECT_TRUE(term().running());
+    EXPECT_EQ(term().row_text(COMMAND_ROW), command_row(0));
+
+    const std::string restore = quit_and_take_restore();
+    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
+// A terminal that answers nothing: the first screen and the keys came without waiting
+// (the fixture got both), and the restore falls back to the terminal's defaults.
+TEST_F(TerminalAnswers, WithoutAnswersTheRestoreResetsToTheDefaults) {
+    const std::string restore = quit_and_take_restore();
+    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]112\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
+// How the program is made to end, from the command wait or a dialogue.
+struct WayOut {
+    const char* name;
+    std::string_view keys;
+    int signal_number = 0; // 0: none
+    // Once this shows, a key that the program waits for.
+    std::string_view wait_text = "";
+    std::string_view last_key = "";
+};
+
+class EveryWayOut : public GameTest, public ::testing::WithParamInterface<WayOut> {};
+
+// xterm's metaSendsEscape is saved before it is set and put back however the program ends.
+TEST_P(EveryWayOut, GivesBackMetaSendsEscape) {
+    const std::string& output = term().raw_output();
+    const std::size_t save = output.find("\x1b[?1036s");
+    ASSERT_NE(save, std::string::npos);
+    EXPECT_LT(save, output.find("\x1b[?1036h"));
+
+    ASSERT_TRUE(send(GetParam().keys));
+    if (!GetParam().wait_text.empty()) {
+        ASSERT_TRUE(term().wait_for_text(GetParam().wait_text));
+        // Keys typed in the pause before the wait are dropped: typed until one is taken.
+        for (int tries = 0; tries < 30 && term().running(); ++tries) {
+            ASSERT_TRUE(send(GetParam().last_key));
+            if (term().wait_for_exit(GameTerminal::Duration(300))) break;
+        }
+    }
+    if (GetParam().signal_number != 0) {
+        ASSERT_TRUE(term().wait_for_quiet());
+        term().send_signal(GetParam().signal_number);
+    }
+    ASSERT_TRUE(term().wait_for_exit());
+    const std::string& all = term().raw_output();
+    const std::size_t restored = all.rfind("\x1b[?1036r");
+    ASSERT_NE(restored, std::string::npos) << "metaSendsEscape not given back";
+    EXPECT_GT(restored, all.rfind("\x1b[?1036h"));
+    EXPECT_GT(restored, all.rfind("\x1b]12;rgb:aaaa/aaaa/aaaa\x07"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EveryWayOut,
+    ::testing::Values(WayOut{"Quit", "q"},
+                      // Ctrl+C in an answer, then the key the fatal stop waits for.
+                      WayOut{"Break", "n\x03", 0, "Hit any key", " "},
+                      WayOut{"SIGTERM", "n", SIGTERM}, WayOut{"SIGHUP", "", SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
