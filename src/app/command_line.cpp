@@ -13,10 +13,12 @@ namespace {
 constexpr std::array OPTIONS{
     OptionSpec{"help", 'h', false},
     OptionSpec{"version", 'V', false},
+    OptionSpec{"at", 0, true},
+    OptionSpec{"save", 0, true},
 };
 
 CommandLine refused(std::string error) {
-    return {Request::REFUSE, std::move(error)};
+    return {Request::REFUSE, std::move(error), {}};
 }
 
 // Writes all of text and flushes; false with errno set when the stream would not take it.
@@ -30,14 +32,32 @@ bool write_all(std::FILE* stream, std::string_view text) {
 CommandLine read_command_line(std::span<const std::string_view> arguments) {
     const ParsedArguments parsed = parse_options(arguments, OPTIONS);
     for (const GivenOption& option : parsed.options) {
-        if (option.long_name == "help") return {Request::SHOW_HELP, ""};
-        if (option.long_name == "version") return {Request::SHOW_VERSION, ""};
+        if (option.long_name == "help") return {Request::SHOW_HELP, "", {}};
+        if (option.long_name == "version") return {Request::SHOW_VERSION, "", {}};
     }
     if (!parsed.error.empty()) return refused(parsed.error);
-    // No operand has a meaning yet; the first one will be the pattern file to start with.
-    if (!parsed.operands.empty())
-        return refused("extra operand '" + printable_argument(parsed.operands.front()) + "'");
-    return {};
+
+    CommandLine command_line;
+    PatternOptions& patterns = command_line.patterns;
+    for (const GivenOption& option : parsed.options) {
+        if (option.long_name == "at") {
+            patterns.at = parse_field_cell(option.value);
+            if (!patterns.at) {
+                return refused("invalid argument '" + printable_argument(option.value) +
+                               "' for '--at': a field cell X,Y, X from 1 to 75, Y from 1 to 20");
+            }
+        } else if (option.long_name == "save") {
+            // An empty name would save nothing without a word, as from an unset variable.
+            if (option.value.empty()) return refused("option '--save' needs a file name");
+            patterns.save_path = option.value;
+        }
+    }
+    if (parsed.operands.size() > 1)
+        return refused("extra operand '" + printable_argument(parsed.operands[1]) + "'");
+    if (!parsed.operands.empty()) patterns.pattern_path = parsed.operands.front();
+    if (patterns.at && patterns.pattern_path.empty())
+        return refused("option '--at' needs a PATTERN file to place");
+    return command_line;
 }
 
 CommandLine read_command_line(int argc, const char* const* argv) {
@@ -48,9 +68,11 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 std::string help_text() {
-    return "Usage: textlife [OPTION]...\n"
+    return "Usage: textlife [OPTION]... [PATTERN]\n"
            "Conway's Game of Life on a 75x20 field of an 80x25 colour text screen, one\n"
            "generation per key press. It needs a terminal of at least 80x25.\n"
+           "The field starts empty, or with the PATTERN file (RLE, plaintext or Life 1.06)\n"
+           "placed in its middle.\n"
            "\n"
            "Keys:\n"
            "  N  New cell: asks for x (1-75) and y (1-20) and makes that cell live\n"
@@ -63,6 +85,13 @@ std::string help_text() {
            "Options:\n"
            "  -h, --help     show this help and exit\n"
            "  -V, --version  show the version and exit\n"
+           "  --at X,Y       put the PATTERN's top-left corner on field cell X,Y instead\n"
+           "  --save FILE    when the game ends, save the field to FILE as RLE\n"
+           "\n"
+           "Example: start from a glider gun, press r a few times and q, go on later:\n"
+           "  cd /usr/share/doc/textlife/examples      # patterns/ in the source tree\n"
+           "  textlife --save ~/gun.rle gosper_glider_gun.rle\n"
+           "  textlife ~/gun.rle\n"
            "\n"
            "The manual page tells the rest: man 6 textlife\n";
 }

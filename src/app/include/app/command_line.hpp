@@ -1,6 +1,8 @@
 // What the command line asks for, and the answers that need no terminal: help, version, errors.
 #pragma once
 
+#include "app/pattern_start.hpp"
+
 #include <cstdio>
 #include <span>
 #include <string>
@@ -13,8 +15,8 @@ struct CommandLine {
     Request request = Request::PLAY;
     // Why the command line is refused (REFUSE): one line without the program's name.
     std::string error;
-    // Settings for the game go here as options are added, each filled in by
-    // read_command_line: a pattern file to start with, where to place it, where to save.
+    // The pattern file to start with, where to place it, and where to save the field.
+    PatternOptions patterns;
 };
 
 // The exit status of a refused command line, as GNU programs use for a usage fault.

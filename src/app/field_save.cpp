@@ -1,0 +1,52 @@
+// The field as it stands, written as RLE through the console's exit hook.
+#include "app/field_save.hpp"
+
+#include "app/option_parser.hpp"
+
+#include "console/exit_hook.hpp"
+#include "core/board.hpp"
+#include "core/generation.hpp"
+#include "patterns/atomic_file.hpp"
+#include "patterns/rle_writer.hpp"
+
+#include <cstdio>
+
+namespace {
+
+std::string save_path;
+
+// The whole field as a pattern, its box the field itself, so that reading it back puts
+// every cell where it was.
+Pattern field_pattern() {
+    Pattern field{FIELD_WIDTH, FIELD_HEIGHT, {}};
+    for (int y = 1; y <= FIELD_HEIGHT; ++y) {
+        for (int x = 1; x <= FIELD_WIDTH; ++x) {
+            if (get_cell(x, y) != LIVE_GLYPH) continue;
+            // A live cell right after another lengthens its run.
+            if (x > 1 && get_cell(x - 1, y) == LIVE_GLYPH) {
+                ++field.runs.back().length;
+            } else {
+                field.runs.push_back({x - 1, y - 1, 1});
+            }
+        }
+    }
+    return field;
+}
+
+bool save_field() {
+    // The counter is whole and exact up to where it stops growing.
+    const std::string generation = "generation " + std::to_string(static_cast<long long>(tick()));
+    const std::string error =
+        save_file_atomically(save_path, write_rle(field_pattern(), {generation}));
+    if (error.empty()) return true;
+    std::fprintf(stderr, "textlife: cannot save the field to %s: %s\n",
+                 printable_argument(save_path).c_str(), error.c_str());
+    return false;
+}
+
+} // namespace
+
+void save_field_at_exit(const std::string& path) {
+    save_path = path;
+    set_exit_hook(save_field);
+}

@@ -1,0 +1,428 @@
+// Patterns from the command line: loaded centred or at --at, refused before the terminal
+// is touched, and the field saved with --save at every way the game ends.
+#include "game_fixture.hpp"
+#include "saved_field.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each test's files, removed afterwards.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        char name[] = "/tmp/textlife-patterns-XXXXXX";
+        if (mkdtemp(name) == nullptr) throw std::runtime_error("no scratch directory");
+        path_ = name;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name, const std::string& text) const {
+        const std::string path = (path_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& root() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+const std::string GLIDER_RLE = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+// The glider's 3x3 box centred: column 1 + (75 - 3) / 2, row 1 + (20 - 3) / 2.
+const Pattern CENTRED_GLIDER{{38, 9}, {39, 10}, {37, 11}, {38, 11}, {39, 11}};
+
+Pattern as_fixture_cells(const SavedField& saved) {
+    Pattern cells;
+    for (const auto& [x, y] : saved.live)
+        cells.insert(FieldCell{x, y});
+    return cells;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// --- Loading ---
+
+struct LoadCase {
+    const char* name;
+    const char* file_name;
+    std::string text;
+    std::vector<std::string> options; // before the file's path
+    Pattern shown;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PatternLoad : public GameTest, public ::testing::WithParamInterface<LoadCase> {
+  protected:
+    void SetUp() override {}
+    ScratchDirectory dir_;
+};
+
+TEST_P(PatternLoad, ShowsThePatternAtGenerationZero) {
+    std::vector<std::string> args = GetParam().options;
+    args.push_back(dir_.file(GetParam().file_name, GetParam().text));
+    start({.args = args});
+    EXPECT_TRUE(screen_is(expected_screen(GetParam().shown, 0)));
+    // Clear all empties the field: the pattern is placed once, at the start.
+    ASSERT_TRUE(send("c"));
+    ASSERT_TRUE(term().wait_for("the field cleared", [](const VtermScreen& s) {
+        return s.trimmed_row_text(11).find('X') == std::string::npos &&
+               s.trimmed_row_text(20).find('X') == std::string::npos;
+    }));
+    EXPECT_TRUE(screen_is(expected_screen({}, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PatternLoad,
+    ::testing::Values(LoadCase{"RleCentred", "glider.rle", GLIDER_RLE, {}, CENTRED_GLIDER},
+                      // The format comes from the content, not the name.
+                      LoadCase{"PlaintextNamedTxtCentred",
+                               "glider.txt",
+                               "!Name: Glider\n.O.\n..O\nOOO\n",
+                               {},
+                               CENTRED_GLIDER},
+                      LoadCase{"Life106Centred",
+                               "glider.lif",
+                               "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n",
+                               {},
+                               CENTRED_GLIDER},
+                      LoadCase{"BlinkerAtTheBottomRightCorner",
+                               "blinker.cells",
+                               "OOO\n",
+                               {"--at", "73,20"},
+                               {{73, 20}, {74, 20}, {75, 20}}},
+                      LoadCase{"RleAtTheTopLeftCorner",
+                               "glider.rle",
+                               GLIDER_RLE,
+                               {"--at=1,1"},
+                               {{2, 1}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// --- Refusals ---
+
+struct RefusalCase {
+    const char* name;
+    // No file is written when text is empty and file_name starts with "missing".
+    const char* file_name;
+    std::string text;
+    std::vector<std::string> options;
+    // The one line on standard error, with the scratch directory written as DIR.
+    std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PatternRefusal : public ::testing::TestWithParam<RefusalCase> {
+  protected:
+    ScratchDirectory dir_;
+};
+
+std::string with_directory(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR"))
+        text.replace(at, 3, dir);
+    return text;
+}
+
+TEST_P(PatternRefusal, SaysWhyAndEndsWithStatusTwoLeavingTheTerminalAlone) {
+    const RefusalCase& c = GetParam();
+    const std::string dir = dir_.root().string();
+    std::vector<std::string> args;
+    for (const std::string& option : c.options)
+        args.push_back(with_directory(option, dir));
+    const std::string path = dir_.path(c.file_name);
+    if (!std::string_view(c.file_name).starts_with("missing")) dir_.file(c.file_name, c.text);
+    args.push_back(path);
+
+    GameTerminal term({.args = args});
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), exited_with(2));
+    // One line, and not one escape sequence: the terminal was never touched.
+    EXPECT_EQ(term.raw_output(), "textlife: " + with_directory(c.message, dir) + "\r\n");
+    EXPECT_EQ(term.modes_changed(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PatternRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "MissingFile", "missing.rle", "", {}, "DIR/missing.rle: No such file or directory"},
+        RefusalCase{"EmptyFile", "empty.rle", "", {}, "DIR/empty.rle: the file is empty"},
+        RefusalCase{"NotAPattern",
+                    "notes.txt",
+                    "Buy milk\n",
+                    {},
+                    "DIR/notes.txt: not an RLE, plaintext or Life 1.06 pattern (line 1: 'B')"},
+        RefusalCase{"OtherRule",
+                    "highlife.rle",
+                    "x = 3, y = 1, rule = B36/S23\n3o!\n",
+                    {},
+                    "DIR/highlife.rle: line 1: the rule B36/S23 is not B3/S23"},
+        RefusalCase{"TruncatedRle",
+                    "cut.rle",
+                    "x = 3, y = 3\nbo$2bo$3",
+                    {},
+                    "DIR/cut.rle: line 2: the RLE ends before its closing '!'"},
+        RefusalCase{"HugeRunCount",
+                    "huge.rle",
+                    "x = 3, y = 1\n99999999999o!\n",
+                    {},
+                    "DIR/huge.rle: line 2: a run count is too large for any field"},
+        RefusalCase{"ACellTooWide",
+                    "wide.cells",
+                    std::string(76, 'O') + "\n",
+                    {},
+                    "DIR/wide.cells: the pattern is 76x1 and does not fit the 75x20 field"},
+        RefusalCase{"PastTheEdgeAt",
+                    "glider.rle",
+                    GLIDER_RLE,
+                    {"--at", "74,18"},
+                    "DIR/glider.rle: the pattern is 3x3 and does not fit the 75x20 field at "
+                    "74,18"},
+        RefusalCase{"SaveIntoAMissingDirectory",
+                    "glider.rle",
+                    GLIDER_RLE,
+                    {"--save", "DIR/missing/field.rle"},
+                    "cannot save to DIR/missing/field.rle: No such file or directory"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// --- Saving ---
+
+class PatternSave : public GameTest {
+  protected:
+    void SetUp() override {}
+    ScratchDirectory dir_;
+};
+
+TEST_F(PatternSave, QuitSavesTheFieldAsTheScreenShowsIt) {
+    const std::string saved_path = dir_.path("field.rle");
+    start({.args = {"--save", saved_path, dir_.file("glider.rle", GLIDER_RLE)}});
+    ASSERT_TRUE(place({{1, 1}, {2, 1}, {75, 20}, {74, 20}, {75, 19}}));
+    ASSERT_TRUE(run(6));
+    const Pattern shown = live_cells();
+    ASSERT_EQ(shown.size(), 9u) << term().dump();
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    EXPECT_EQ(saved.width, 75);
+    EXPECT_EQ(saved.height, 20);
+    EXPECT_EQ(as_fixture_cells(saved), shown);
+    const std::vector<std::string> lines = lines_of(saved.text);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "#C generation 6");
+    EXPECT_EQ(lines[1], "x = 75, y = 20, rule = B3/S23");
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 70u) << line;
+    // Nothing but the saved file is left in the directory.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.root()), fs::directory_iterator()), 2);
+}
+
+TEST_F(PatternSave, ASavedFieldLoadsBackToTheSameScreen) {
+    const std::string saved_path = dir_.path("field.rle");
+    start({.args = {"--save", saved_path}});
+    // A busy field, edges and corners included, so the RLE has long rows and skipped rows.
+    Pattern cells;
+    for (int x = 1; x <= 75; x += 2)
+        cells.insert({x, 1});
+    for (int x = 1; x <= 75; x += 3)
+        cells.insert({x, 20});
+    cells.insert({{40, 7}, {41, 7}, {42, 7}, {75, 10}});
+    ASSERT_TRUE(place(cells));
+    ASSERT_TRUE(run(2));
+    const Pattern shown = live_cells();
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+
+    // Its box is the whole field, so it lands where it was, the counter back at 0.
+    start({.args = {saved_path}});
+    EXPECT_TRUE(screen_is(expected_screen(shown, 0)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+}
+
+// Writing is refused only once the game is over: the directory was fine at the start.
+TEST_F(PatternSave, AFailedSaveSaysWhyAndEndsWithStatusOne) {
+    const fs::path games = dir_.root() / "games";
+    fs::create_directory(games);
+    const std::string saved_path = (games / "field.rle").string();
+    start({.args = {"--save", saved_path}});
+    ASSERT_TRUE(place({{10, 10}}));
+
+    // Unwritable for any user, root included: the directory becomes a plain file.
+    fs::remove(games);
+    std::ofstream(games.string()) << "not a directory\n";
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(term().wait_for_exit());
+    EXPECT_EQ(*term().exit_status(), exited_with(1));
+    EXPECT_EQ(term().modes_changed(), "");
+    EXPECT_TRUE(term().screen().cursor_visible());
+    // Said after the terminal is restored, on its own line below the screen.
+    const std::string message =
+        "textlife: cannot save the field to " + saved_path + ": Not a directory\r\n";
+    const std::string& output = term().raw_output();
+    ASSERT_GE(output.size(), message.size());
+    EXPECT_EQ(output.substr(output.size() - message.size()), message);
+    EXPECT_TRUE(term().wait_for_text(std::string_view(message).substr(0, 40)));
+}
+
+// --- Every way the game ends ---
+
+enum class Way { quit, end_of_piped_input, ctrl_c_stop, hang_up, sighup, sigterm, sigint, sigquit };
+
+void PrintTo(Way way, std::ostream* out) {
+    static const char* const names[] = {"Quit",   "EndOfPipedInput", "CtrlCStop", "HangUp",
+                                        "SIGHUP", "SIGTERM",         "SIGINT",    "SIGQUIT"};
+    *out << names[static_cast<int>(way)];
+}
+
+std::string name_of(Way way) {
+    std::ostringstream out;
+    PrintTo(way, &out);
+    return out.str();
+}
+
+int signal_of(Way way) {
+    switch (way) {
+    case Way::sighup:
+        return SIGHUP;
+    case Way::sigterm:
+        return SIGTERM;
+    case Way::sigint:
+        return SIGINT;
+    case Way::sigquit:
+        return SIGQUIT;
+    default:
+        return 0;
+    }
+}
+
+struct Ending {
+    ExitStatus status;
+    Pattern shown;
+};
+
+// Starts the glider, runs it two generations, ends the game that way; what the program
+// ended with and the cells the screen showed last.
+Ending play_and_end(Way way, const std::vector<std::string>& args) {
+    GameTerminal term({.args = args, .stdin_pipe = way == Way::end_of_piped_input});
+    EXPECT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(0)));
+    EXPECT_TRUE(term.send_keys("rr"));
+    EXPECT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(2)));
+    Ending ending;
+    for (int y = 1; y <= 20; ++y) {
+        for (int x = 1; x <= 75; ++x) {
+            if (term.screen().character(y, x) == U'X') ending.shown.insert({x, y});
+        }
+    }
+    switch (way) {
+    case Way::quit:
+        EXPECT_TRUE(term.send_keys("q"));
+        break;
+    case Way::end_of_piped_input:
+        term.close_input();
+        break;
+    case Way::ctrl_c_stop:
+        EXPECT_TRUE(term.send_keys("n"));
+        EXPECT_TRUE(term.wait_for_text(X_PROMPT));
+        EXPECT_TRUE(term.send_keys(keys::CTRL_C));
+        EXPECT_TRUE(term.wait_for_text("Hit any key to return to system"));
+        // Keys typed in the stop's short pause are dropped: one is pressed until one counts.
+        for (int tries = 0; tries < 30 && !term.wait_for_exit(std::chrono::milliseconds(300));
+             ++tries) {
+            term.send_keys("k");
+        }
+        break;
+    case Way::hang_up:
+        term.hang_up();
+        break;
+    default:
+        term.send_signal(signal_of(way));
+    }
+    EXPECT_TRUE(term.wait_for_exit());
+    ending.status = term.exit_status().value_or(ExitStatus{});
+    return ending;
+}
+
+class SaveAtTheEnd : public ::testing::TestWithParam<Way> {
+  protected:
+    ScratchDirectory dir_;
+};
+
+// The field is saved however the game ends, short of a crash, and saving changes nothing
+// of how it ends.
+TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
+    const std::string glider = dir_.file("glider.rle", GLIDER_RLE);
+    const Ending unsaved = play_and_end(GetParam(), {glider});
+    const std::string saved_path = dir_.path("field.rle");
+    const Ending ending = play_and_end(GetParam(), {"--save", saved_path, glider});
+
+    EXPECT_EQ(ending.status, unsaved.status);
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    ASSERT_EQ(ending.shown.size(), 5u);
+    EXPECT_EQ(as_fixture_cells(saved), ending.shown);
+    EXPECT_TRUE(saved.text.starts_with("#C generation 2\n")) << saved.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveAtTheEnd,
+                         ::testing::Values(Way::quit, Way::end_of_piped_input, Way::ctrl_c_stop,
+                                           Way::hang_up, Way::sighup, Way::sigterm, Way::sigint,
+                                           Way::sigquit),
+                         [](const auto& test_case) { return name_of(test_case.param); });
+
+// As in: textlife --save field.rle glider.rle > /dev/full. The first frame cannot be
+// written, which ends the game; the field is saved all the same, and ends it as before.
+TEST(SaveAtAWriteError, SavesTheFieldAndEndsAsWithoutSaving) {
+    ScratchDirectory dir;
+    const std::string glider = dir.file("glider.rle", GLIDER_RLE);
+    const std::string saved_path = dir.path("field.rle");
+    std::optional<ExitStatus> statuses[2];
+    for (int saving = 0; saving < 2; ++saving) {
+        const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int full_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_fd, 0);
+        ASSERT_GE(full_fd, 0);
+        std::vector<std::string> args{glider};
+        if (saving) args.insert(args.begin(), {"--save", saved_path});
+        PlainProcess program({.args = args}, null_fd, full_fd, null_fd);
+        close(null_fd);
+        close(full_fd);
+        ASSERT_TRUE(program.wait_for_exit());
+        statuses[saving] = program.exit_status();
+    }
+    EXPECT_EQ(statuses[1], statuses[0]);
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    EXPECT_EQ(as_fixture_cells(saved), CENTRED_GLIDER);
+    EXPECT_TRUE(saved.text.starts_with("#C generation 0\n")) << saved.text;
+}
+
+} // namespace
