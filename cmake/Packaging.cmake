@@ -1,4 +1,4 @@
-# Install rules (program, manual page, licence, changelog) and the Debian package `cpack -G DEB` builds.
+# Install rules (program, manual page, licence, changelog, example pattern) and the Debian package `cpack -G DEB` builds.
 
 include(GNUInstallDirs)
 
@@ -69,6 +69,9 @@ configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in"
 textlife_install_gzipped("${PROJECT_BINARY_DIR}/packaging/changelog.txt" changelog
                          "${CMAKE_INSTALL_DOCDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The pattern the manual page's example starts from.
+install(FILES "${PROJECT_SOURCE_DIR}/patterns/gosper_glider_gun.rle"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "textlife")

@@ -3,6 +3,7 @@
 #include "game_fixture.hpp"
 #include "saved_field.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -291,6 +292,35 @@ TEST_F(PatternSave, AFailedSaveSaysWhyAndEndsWithStatusOne) {
     ASSERT_GE(output.size(), message.size());
     EXPECT_EQ(output.substr(output.size() - message.size()), message);
     EXPECT_TRUE(term().wait_for_text(std::string_view(message).substr(0, 40)));
+}
+
+// The README's example: the glider gun from its file, thirty generations, Quit.
+TEST_F(PatternSave, TheExampleGunFiresAGliderAndIsSaved) {
+    const std::string gun = std::string(TEXTLIFE_EXAMPLE_PATTERNS) + "/gosper_glider_gun.rle";
+    const SavedField gun_file = read_saved_field(gun);
+    ASSERT_EQ(gun_file.error, "");
+    ASSERT_EQ(gun_file.width, 36);
+    ASSERT_EQ(gun_file.height, 9);
+    // Centred, its box starts at column 1 + (75 - 36) / 2 and row 1 + (20 - 9) / 2.
+    Pattern placed_gun;
+    for (const auto& [x, y] : gun_file.live)
+        placed_gun.insert({x + 19, y + 5});
+
+    const std::string saved_path = dir_.path("gun-after-30.rle");
+    start({.args = {"--save", saved_path, gun}});
+    EXPECT_TRUE(screen_is(expected_screen(placed_gun, 0)));
+    ASSERT_TRUE(run(30));
+    // The gun is back as it was, and beside it the glider it fired.
+    const Pattern shown = live_cells();
+    EXPECT_TRUE(std::includes(shown.begin(), shown.end(), placed_gun.begin(), placed_gun.end()));
+    EXPECT_EQ(shown.size(), placed_gun.size() + 5);
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    EXPECT_EQ(as_fixture_cells(saved), shown);
+    EXPECT_TRUE(saved.text.starts_with("#C generation 30\n")) << saved.text;
 }
 
 // --- Every way the game ends ---
