@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,13 +51,6 @@ INSTANTIATE_TEST_SUITE_P(Hostile, TerminatingSignal, ::testing::ValuesIn(termina
                                     name_of(test_case.param.where);
                          });
 
-// True once the process has ended, without reaping it and without reading its output.
-bool has_ended(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid;
-}
-
 TEST(HostileFrozenTerminal, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
     GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));
@@ -71,11 +63,7 @@ TEST(HostileFrozenTerminal, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
     }
     term.send_signal(SIGTERM);
 
-    // Generous on a busy machine; a program stuck in its write never ends at all.
-    const auto deadline = clock_type::now() + WAIT_LIMIT;
-    while (!has_ended(term.pid()) && clock_type::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(has_ended(term.pid())) << "still running after SIGTERM, blocked on its output";
+    EXPECT_TRUE(term.wait_for_end_unread()) << "blocked on its output after SIGTERM";
     // Only now is the terminal read again, which lets a blocked program go on.
     ASSERT_TRUE(term.wait_for_exit()) << "still running once the terminal reads again";
     EXPECT_EQ(*term.exit_status(), exited_with(128 + SIGTERM));

@@ -345,6 +345,28 @@ bool GameTerminal::check_exit() {
     return status_.has_value();
 }
 
+::testing::AssertionResult GameTerminal::wait_for_end_unread(Duration limit) {
+    const auto deadline = clock_type::now() + limit;
+    for (;;) {
+        if (job_control_) read_job_events();
+        if (status_) return ::testing::AssertionSuccess();
+        // Looks at the end without reaping, so the output can still be taken afterwards.
+        siginfo_t info{};
+        if (!job_control_ &&
+            waitid(P_PID, static_cast<id_t>(child_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child_pid_) {
+            return ::testing::AssertionSuccess();
+        }
+        if (clock_type::now() >= deadline) {
+            return ::testing::AssertionFailure()
+                   << "waited " << limit.count()
+                   << " ms for the program to end while the terminal reads nothing; it still runs";
+        }
+        // Nothing that is read here tells of the end: look often.
+        poll(nullptr, 0, 5);
+    }
+}
+
 bool GameTerminal::running() {
     return !check_exit();
 }

@@ -117,6 +117,9 @@ class GameTerminal {
     // The program has ended and everything it wrote is shown. exit_status() then says how.
     ::testing::AssertionResult wait_for_exit(Duration limit = WAIT_LIMIT);
     std::optional<ExitStatus> exit_status() const { return status_; }
+    // The program has ended, seen without reading the terminal, as while a test plays a
+    // terminal that has stopped reading. wait_for_exit() still follows, to take its output.
+    ::testing::AssertionResult wait_for_end_unread(Duration limit = WAIT_LIMIT);
     bool running();
 
     // Takes whatever output arrives within timeout; the number of bytes.
