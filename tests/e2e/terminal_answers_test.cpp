@@ -115,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ctrl+C in an answer, then the key the fatal stop waits for.
                       WayOut{"Break", "n\x03", 0, "Hit any key", " "},
                       WayOut{"SIGTERM", "n", SIGTERM}, WayOut{"SIGHUP", "", SIGHUP}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& way) { return std::string(way.param.name); });
 
 } // namespace
