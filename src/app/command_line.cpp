@@ -70,7 +70,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 std::string help_text() {
     return "Usage: textlife [OPTION]... [PATTERN]\n"
            "Conway's Game of Life on a 75x20 field of an 80x25 colour text screen, one\n"
-           "generation per key press. It needs a terminal of at least 80x25.\n"
+           "generation per key press. It needs a terminal of at least 80x24.\n"
            "The field starts empty, or with the PATTERN file (RLE, plaintext or Life 1.06)\n"
            "placed in its middle.\n"
            "\n"

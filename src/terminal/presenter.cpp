@@ -51,7 +51,8 @@ void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dial
     out += shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
 }
 
-// Breaks the notice into lines of at most width characters, at spaces where it can.
+// Breaks the notice into lines of at most width characters at its spaces. A word longer
+// than a line is cut, never broken over two, so a narrow terminal shows the starts of words.
 std::vector<std::string> wrap_words(std::string_view text, int width) {
     auto limit = static_cast<std::size_t>(width);
     std::vector<std::string> lines;
@@ -60,12 +61,7 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
         std::size_t space = text.find(' ');
         std::string_view word = text.substr(0, space);
         text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        while (word.size() > limit) {
-            if (!line.empty()) lines.push_back(std::move(line));
-            line.clear();
-            lines.emplace_back(word.substr(0, limit));
-            word.remove_prefix(limit);
-        }
+        word = word.substr(0, limit);
         if (word.empty()) continue;
         if (line.empty()) {
             line = word;
@@ -83,6 +79,18 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
 
 } // namespace
 
+bool screen_fits(TerminalSize size) {
+    bool size_known = size.rows > 0 && size.columns > 0;
+    return !size_known || (size.rows >= MIN_TERMINAL_ROWS && size.columns >= SCREEN_COLUMNS);
+}
+
+std::string notice_text(TerminalSize size) {
+    return "textlife needs at least " + std::to_string(SCREEN_COLUMNS) + "x" +
+           std::to_string(MIN_TERMINAL_ROWS) + "; this terminal is " +
+           std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+           ". Enlarge it, or press q to quit.";
+}
+
 std::string Presenter::frame(const Screen& screen, TerminalSize size) {
     std::string out;
     if (last_size_ != size) {
@@ -92,10 +100,8 @@ std::string Presenter::frame(const Screen& screen, TerminalSize size) {
     }
     last_size_ = size;
     terminal_columns_ = size.columns;
-    // A size of zero means the terminal did not say; drawing is the best guess then.
-    bool size_known = size.rows > 0 && size.columns > 0;
-    bool fits = !size_known || (size.rows >= SCREEN_ROWS && size.columns >= SCREEN_COLUMNS);
-    if (!fits) {
+    shown_rows_ = size.rows > 0 ? std::min(size.rows, SCREEN_ROWS) : SCREEN_ROWS;
+    if (!screen_fits(size)) {
         if (!notice_shown_) draw_notice(out, size);
     } else {
         notice_shown_ = false;
@@ -134,9 +140,7 @@ void Presenter::draw_notice(std::string& out, TerminalSize size) {
     append_pen_change(out, pen_, ERASE_PEN);
     pen_ = ERASE_PEN;
     out += "\x1b[2J"; // ED 2: erase the whole display
-    std::string text = "textlife needs a terminal of at least 80x25; this one is " +
-                       std::to_string(size.columns) + "x" + std::to_string(size.rows);
-    std::vector<std::string> lines = wrap_words(text, size.columns);
+    std::vector<std::string> lines = wrap_words(notice_text(size), size.columns);
     int shown = std::min(static_cast<int>(lines.size()), size.rows);
     int top = (size.rows - shown) / 2 + 1;
     for (int i = 0; i < shown; ++i) {
@@ -165,7 +169,7 @@ void Presenter::begin_repaint(std::string& out) {
 
 std::vector<Presenter::Run> Presenter::collect_runs(const Screen& screen) const {
     std::vector<Run> runs;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int row = 1; row <= shown_rows_; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& wanted = screen.at(Row{row}, Col{column});
             if (wanted == shadow_[row - 1][column - 1]) continue;
@@ -358,9 +362,10 @@ void Presenter::move_to(std::string& out, const Screen& screen, const CursorMove
     cursor_column_ = to.column;
 }
 
-CursorSpot Presenter::cursor_target(const Screen& screen) {
-    // Past the end of the row the cursor is shown in the last column.
-    return {std::clamp(static_cast<int>(screen.row), 1, SCREEN_ROWS),
+CursorSpot Presenter::cursor_target(const Screen& screen) const {
+    // Past the end of the row the cursor is shown in the last column; on a terminal without
+    // row 25 it stands on the last row there is.
+    return {std::clamp(static_cast<int>(screen.row), 1, shown_rows_),
             std::clamp(static_cast<int>(screen.column), 1, SCREEN_COLUMNS)};
 }
 

@@ -80,9 +80,9 @@ int poll_timeout(std::optional<HostClock::duration> left) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*left).count());
 }
 
-void queue_keys(const std::vector<PcKey>& keys) {
-    for (PcKey key : keys)
-        queue_key(key);
+// The keys that end the program from the notice: q, Q and Ctrl+C.
+bool leaves_notice(PcKey key) {
+    return key == ordinary_key('q') || key == ordinary_key('Q') || key == ordinary_key(0x03);
 }
 
 class TerminalHost final : public ConsoleHost {
@@ -101,6 +101,8 @@ class TerminalHost final : public ConsoleHost {
     bool is_interactive() override { return input_is_terminal() && output_is_terminal(); }
 
   private:
+    // Hands decoded keys to the console; returns whether any were queued.
+    bool queue_keys(const std::vector<PcKey>& keys);
     void advance_decoder();
     void mark_input_ended();
     bool read_input();
@@ -114,7 +116,29 @@ class TerminalHost final : public ConsoleHost {
     TerminalSize terminal_size_;
     bool setup_needed_ = true;
     bool input_ended_ = false;
+    // Set once q, Q or Ctrl+C under the notice ends the program: no key counts after it.
+    bool leaving_from_notice_ = false;
 };
+
+bool TerminalHost::queue_keys(const std::vector<PcKey>& keys) {
+    if (leaving_from_notice_) return false;
+    // While the notice stands the user cannot see what a key would do, so typed keys never
+    // reach the hidden game; q, Q and Ctrl+C end the program at once, whatever it was doing.
+    // The size is measured now: a resize may have come with these keys, its signal not yet
+    // handled.
+    if (input_is_terminal() && !screen_fits(measure_terminal())) {
+        for (PcKey key : keys) {
+            if (!leaves_notice(key)) continue;
+            leaving_from_notice_ = true;
+            await_answers();
+            leave(0);
+        }
+        return false;
+    }
+    for (PcKey key : keys)
+        queue_key(key);
+    return !keys.empty();
+}
 
 TerminalHost::TerminalHost() {
     terminal_size_ = measure_terminal();
@@ -165,8 +189,7 @@ bool TerminalHost::read_input() {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys, answers);
     for (const std::string& answer : answers)
         take_terminal_answer(answer);
-    queue_keys(keys);
-    return !keys.empty();
+    return queue_keys(keys);
 }
 
 // Answers still on their way when the program ends would be typed into the shell after

@@ -74,7 +74,9 @@ TEST_P(CommandCase, EachCommandActsTheSame) {
 INSTANTIATE_TEST_SUITE_P(Letters, CommandCase, ::testing::Bool(),
                          [](const auto& upper) { return upper.param ? "upper" : "lower"; });
 
-TEST_F(GameTest, NewAndDeleteReachTheCornersOfTheField) {
+class CornerCells : public GameAtRows {};
+
+TEST_P(CornerCells, NewAndDeleteReachTheCornersOfTheField) {
     ASSERT_TRUE(place({{75, 20}, {1, 1}}));
     // Column 76 stays blank beside the corner and the label "20" stands in 77 and 78.
     EXPECT_TRUE(screen_is(expected_screen({{1, 1}, {75, 20}}, 0)));
@@ -87,6 +89,8 @@ TEST_F(GameTest, NewAndDeleteReachTheCornersOfTheField) {
     ASSERT_TRUE(remove({1, 1}));
     EXPECT_TRUE(screen_is(expected_screen({}, 0)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CornerCells, BOTH_HEIGHTS, height_name);
 
 TEST_F(GameTest, ClearAllAfterRunsEmptiesTheFieldAndZeroesTheCounter) {
     const Pattern block{{10, 10}, {11, 10}, {10, 11}, {11, 11}};

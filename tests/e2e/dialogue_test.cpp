@@ -84,6 +84,8 @@ struct BadAnswer {
     const char* answer;
     // The line before "Redo from start", if any.
     const char* message;
+    // The terminal's height: the lines lift the same way at 24 rows.
+    int rows = SCREEN_ROWS;
 };
 
 // The start-up screen after a bad x answer: rows 1 to 24 lifted by one line per line end
@@ -116,7 +118,10 @@ void PrintTo(const BadAnswer& bad, std::ostream* out) {
     *out << bad.name;
 }
 
-class NotANumber : public GameTest, public ::testing::WithParamInterface<BadAnswer> {};
+class NotANumber : public GameTest, public ::testing::WithParamInterface<BadAnswer> {
+  protected:
+    void SetUp() override { start({.rows = GetParam().rows}); }
+};
 
 TEST_P(NotANumber, SaysRedoFromStartBelowAndTheRedrawRestoresTheScreen) {
     send("n");
@@ -137,7 +142,9 @@ TEST_P(NotANumber, SaysRedoFromStartBelowAndTheRedrawRestoresTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Answers, NotANumber,
                          ::testing::Values(BadAnswer{"letters", "abc", ""},
                                            BadAnswer{"too_large", "1E39", "Overflow"},
-                                           BadAnswer{"type_suffix", "1.5%", "Type mismatch"}),
+                                           BadAnswer{"type_suffix", "1.5%", "Type mismatch"},
+                                           BadAnswer{"letters_80x24", "abc", "", 24},
+                                           BadAnswer{"too_large_80x24", "1E39", "Overflow", 24}),
                          [](const auto& bad) { return std::string(bad.param.name); });
 
 // What the answer line shows after each group of keys; a lone Esc needs its own group, or
@@ -230,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"blank_inside_a_number", {{"1 2", "1 2"}}, 27, false, 12}),
     [](const auto& edit) { return std::string(edit.param.name); });
 
-TEST_F(GameTest, CtrlCInAnAnswerBreaksAndEndsAfterAKey) {
+class CtrlCStop : public GameAtRows {};
+
+TEST_P(CtrlCStop, InAnAnswerBreaksAndEndsAfterAKey) {
     send("n");
     ASSERT_TRUE(wait_for_prompt(X_PROMPT));
     send("123");
@@ -263,5 +272,7 @@ TEST_F(GameTest, CtrlCInAnAnswerBreaksAndEndsAfterAKey) {
     EXPECT_EQ(term().row_text(23), "Hit any key to return to system");
     EXPECT_EQ(term().row_text(24), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CtrlCStop, BOTH_HEIGHTS, height_name);
 
 } // namespace

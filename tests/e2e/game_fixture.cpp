@@ -47,9 +47,14 @@ std::vector<std::string> expected_screen(const Pattern& live, long long tick) {
     return rows;
 }
 
+std::string height_name(const ::testing::TestParamInfo<int>& info) {
+    return "80x" + std::to_string(info.param);
+}
+
 std::string text_differences(const VtermScreen& screen, const std::vector<std::string>& rows) {
     std::string out;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    // A terminal of 24 rows shows all but row 25.
+    for (int row = 1; row <= std::min(SCREEN_ROWS, screen.rows()); ++row) {
         std::string shown;
         for (int column = 1; column <= SCREEN_COLUMNS; ++column)
             append_utf8(shown, screen.character(row, column));

@@ -94,3 +94,13 @@ class GameTest : public ::testing::Test {
 
     std::unique_ptr<GameTerminal> session_;
 };
+
+// The game in a terminal of 80 columns and GetParam() rows: 25, or 24, where the screen's
+// row 25, which the program never writes, is not shown and everything else is the same.
+class GameAtRows : public GameTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override { start({.rows = GetParam()}); }
+};
+// The two terminal heights GameAtRows runs in, and their names: 80x25, 80x24.
+inline const auto BOTH_HEIGHTS = ::testing::Values(25, 24);
+std::string height_name(const ::testing::TestParamInfo<int>& info);

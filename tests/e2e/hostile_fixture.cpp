@@ -112,8 +112,8 @@ std::string shown_words(const VtermScreen& screen) {
 }
 
 std::string notice_for(int rows, int columns) {
-    return "textlife needs a terminal of at least 80x25; this one is " + std::to_string(columns) +
-           "x" + std::to_string(rows);
+    return "textlife needs at least 80x24; this terminal is " + std::to_string(columns) + "x" +
+           std::to_string(rows) + ". Enlarge it, or press q to quit.";
 }
 
 bool at_command_wait(const VtermScreen& screen, long long tick) {

@@ -44,12 +44,12 @@ TEST(HostileResize, StormWhileTypingEndsWithTheExactScreen) {
     std::mt19937 generator(1988);
     std::size_t next_key = 0;
     for (int i = 0; i < RESIZES; ++i) {
-        const int rows = 10 + static_cast<int>(generator() % 51);
-        const int columns = 40 + static_cast<int>(generator() % 161);
+        // Keys are typed where the screen shows: under the notice they would be dropped.
+        const bool key_now = i % KEY_EVERY == KEY_EVERY / 2 && next_key < typed.size();
+        const int rows = (key_now ? 24 : 10) + static_cast<int>(generator() % 37);
+        const int columns = (key_now ? 80 : 40) + static_cast<int>(generator() % 121);
         term.resize(rows, columns);
-        if (i % KEY_EVERY == KEY_EVERY / 2 && next_key < typed.size()) {
-            term.send_keys(typed.substr(next_key++, 1));
-        }
+        if (key_now) term.send_keys(typed.substr(next_key++, 1));
         term.pump(2ms);
         ASSERT_TRUE(term.running()) << "ended at resize " << i;
     }
@@ -67,27 +67,27 @@ TEST(HostileResize, StormWhileTypingEndsWithTheExactScreen) {
     EXPECT_EQ(stray_output(term.raw_output()), "");
 }
 
-TEST(HostileResize, TooSmallShowsTheNoticeAndKeysStillCount) {
+TEST(HostileResize, TooSmallShowsTheNoticeAndDropsKeys) {
     GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));
 
-    // Wrapped over two lines at 40 columns, on one line at 70.
+    // Wrapped over several lines at 40 columns, over two at 80.
     term.resize(10, 40);
     ASSERT_TRUE(term.wait_for("the notice for 40x10", [](const VtermScreen& s) {
         return shown_words(s) == notice_for(10, 40) && !s.cursor_visible();
     }));
 
-    // A whole New cell dialogue, typed blind.
+    // A whole New cell dialogue, typed blind: none of it reaches the hidden game.
     term.send_keys("n30\r7\r");
-    term.resize(24, 70);
-    ASSERT_TRUE(term.wait_for("the notice for 70x24", [](const VtermScreen& s) {
-        return shown_words(s) == notice_for(24, 70) && !s.cursor_visible();
+    term.resize(23, 80);
+    ASSERT_TRUE(term.wait_for("the notice for 80x23", [](const VtermScreen& s) {
+        return shown_words(s) == notice_for(23, 80) && !s.cursor_visible();
     }));
     ASSERT_TRUE(term.wait_for_quiet());
-    EXPECT_EQ(shown_words(term.screen()), notice_for(24, 70));
+    EXPECT_EQ(shown_words(term.screen()), notice_for(23, 80));
 
     term.resize(SCREEN_ROWS, SCREEN_COLUMNS);
-    const std::vector<std::string> rows = expected_screen({{30, 7}}, 0);
+    const std::vector<std::string> rows = expected_screen({}, 0);
     EXPECT_TRUE(term.wait_for("the exact screen, the cursor hidden", [&](const VtermScreen& s) {
         return text_differences(s, rows).empty() && !s.cursor_visible();
     })) << text_differences(term.screen(), rows);

@@ -24,7 +24,7 @@ TEST_F(GameTest, ResizedTerminalGetsTheWholeScreenBack) {
     ASSERT_TRUE(place({{40, 10}}));
     // Too small for the screen: some notice instead of a cut-off field.
     term().resize(20, 70);
-    ASSERT_TRUE(term().wait_for_text("80x25"));
+    ASSERT_TRUE(term().wait_for_text("80x24"));
 
     term().resize(28, 90);
     ASSERT_TRUE(wait_for_command_line(0));

@@ -1,6 +1,7 @@
 // The first screen, in terminals of the screen's size and larger, and Quit.
 #include "game_fixture.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -36,7 +37,8 @@ TEST_P(StartupScreen, ShowsTheEmptyFieldLabelsAndCommandLineAtTheTopLeft) {
     ASSERT_TRUE(term().wait_for_quiet());
 
     int wrong_colours = 0;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    // A terminal of 24 rows shows all but row 25, which the program never writes.
+    for (int row = 1; row <= std::min(SCREEN_ROWS, GetParam().rows); ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const int fg = term().screen().foreground(row, column);
             const int bg = term().screen().background(row, column);
@@ -61,7 +63,8 @@ TEST_P(StartupScreen, ShowsTheEmptyFieldLabelsAndCommandLineAtTheTopLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StartupScreen,
-                         ::testing::Values(TerminalSize{25, 80}, TerminalSize{30, 100}),
+                         ::testing::Values(TerminalSize{25, 80}, TerminalSize{24, 80},
+                                           TerminalSize{30, 100}),
                          [](const auto& size) {
                              return std::to_string(size.param.columns) + "x" +
                                     std::to_string(size.param.rows);

@@ -479,8 +479,8 @@ TEST_F(PresenterReplay, SmallTerminalGetsACentredNoticeUntilItGrows) {
         int rows, columns;
         std::size_t lines;
     };
-    const std::string text = "textlife needs a terminal of at least 80x25; this one is ";
-    for (Case c : {Case{24, 80, 1}, Case{20, 60, 2}, Case{10, 30, 3}, Case{25, 79, 1}}) {
+    for (Case c :
+         {Case{23, 80, 2}, Case{20, 60, 2}, Case{10, 30, 4}, Case{25, 79, 2}, Case{1, 200, 1}}) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
         reset_screen_model();
         draw_startup_like_screen();
@@ -497,7 +497,9 @@ TEST_F(PresenterReplay, SmallTerminalGetsACentredNoticeUntilItGrows) {
             EXPECT_EQ(notice.margins[i], (c.columns - static_cast<int>(line.size())) / 2);
             joined += (i == 0 ? "" : " ") + line;
         }
-        EXPECT_EQ(joined, text + std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        EXPECT_EQ(joined, "textlife needs at least 80x24; this terminal is " +
+                              std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                              ". Enlarge it, or press q to quit.");
         EXPECT_FALSE(small.cursor_visible());
 
         // Changes while it is too small show nothing; growing brings the whole screen back.
@@ -510,13 +512,57 @@ TEST_F(PresenterReplay, SmallTerminalGetsACentredNoticeUntilItGrows) {
     }
 }
 
-TEST_F(PresenterReplay, TinyTerminalGetsWhatFitsOfTheNotice) {
-    VtermScreen tiny(2, 6);
-    std::string bytes = presenter.frame(screen(), {2, 6});
-    tiny.feed(bytes);
-    EXPECT_EQ(tiny.trimmed_row_text(1), "textli");
-    EXPECT_EQ(tiny.trimmed_row_text(2), "  fe");
-    EXPECT_EQ(tiny.cursor_row(), 2) << "nothing written below the last row";
+// Words too long for the line are cut, not broken over lines; lines beyond the last row are
+// left out; nothing is ever written beyond the terminal's edges.
+TEST_F(PresenterReplay, TinyTerminalGetsTheNoticeCut) {
+    struct Case {
+        int rows, columns;
+        std::vector<std::string> shown;
+    };
+    for (const Case& c : {Case{2, 6, {"textli", "needs"}}, Case{1, 1, {"t"}},
+                          Case{3, 12, {"textlife", "needs at", "least 80x24;"}},
+                          Case{1, 30, {"textlife needs at least 80x24;"}}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        Presenter fresh;
+        VtermScreen tiny(c.rows, c.columns);
+        tiny.feed(fresh.frame(screen(), {c.rows, c.columns}));
+        std::vector<std::string> shown;
+        for (int row = 1; row <= c.rows; ++row) {
+            const std::string text = tiny.trimmed_row_text(row);
+            shown.push_back(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(tiny.cursor_row(), c.rows) << "nothing written below the last row";
+    }
+}
+
+// Row 25 is never written by the program: 24 rows show the whole screen but that row, which
+// the model keeps and a taller terminal shows again.
+TEST_F(PresenterReplay, TwentyFourRowsShowAllButRowTwentyFive) {
+    draw_startup_like_screen();
+    put(25, 1, 'Z');
+    put(24, 80, 'Y');
+    VtermScreen short_terminal(24, 80);
+    const std::string bytes = presenter.frame(screen(), {24, 80});
+    short_terminal.feed(bytes);
+    int differences = 0;
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const Cell& cell = screen().at(Row{row}, Col{column});
+            if (short_terminal.cp437_byte(row, column) != cell.ch ||
+                short_terminal.foreground(row, column) != cell.fg ||
+                short_terminal.background(row, column) != cell.bg) {
+                ++differences;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(bytes.find('Z'), std::string::npos) << "row 25 was sent";
+    EXPECT_EQ(presenter.frame(screen(), {24, 80}), "") << "row 25 stays pending";
+
+    short_terminal.resize(SCREEN_ROWS, SCREEN_COLUMNS);
+    short_terminal.feed(presenter.frame(screen(), {}));
+    EXPECT_EQ(short_terminal.compare_with(screen()), "");
 }
 
 TEST_F(PresenterReplay, NoticeComesBackAfterInvalidate) {

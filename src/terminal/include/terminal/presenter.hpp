@@ -17,6 +17,16 @@ struct TerminalSize {
     bool operator==(const TerminalSize&) const = default;
 };
 
+// The program never writes the screen's row 25, so a terminal of 24 rows shows everything;
+// row 25 stays in the model and is shown only where the terminal has it.
+inline constexpr int MIN_TERMINAL_ROWS = SCREEN_ROWS - 1;
+
+// Whether the terminal shows the screen, rather than the notice asking for a larger one.
+// A size of zero means the terminal did not say; drawing is the best guess then.
+bool screen_fits(TerminalSize size);
+// The notice shown instead of the screen, before it is fitted to the terminal.
+std::string notice_text(TerminalSize size);
+
 // How the terminal is told the cursor's shape.
 enum class CursorDialect {
     // DECSCUSR, understood by the xterm family, tmux, screen and rxvt-unicode.
@@ -36,7 +46,7 @@ class Presenter {
     void set_line_feed_keeps_column(bool keeps) { line_feed_keeps_column_ = keeps; }
     // The bytes that turn what the terminal shows into the screen (cells, colours,
     // cursor visibility, position and shape, bells). Updates the shadow to match.
-    // Returns "" when nothing changed. A terminal smaller than the screen gets a
+    // Returns "" when nothing changed. A terminal too small for the screen gets a
     // centred notice instead.
     std::string frame(const Screen& screen, TerminalSize size);
     // Forgets what the terminal shows, so the next frame repaints everything
@@ -82,7 +92,7 @@ class Presenter {
                      int limit) const;
     // Where the cursor stands after a run is written.
     CursorSpot spot_after(const Run& run) const;
-    static CursorSpot cursor_target(const Screen& screen);
+    CursorSpot cursor_target(const Screen& screen) const;
     void move_to(std::string& out, const Screen& screen, const CursorMove& move, CursorSpot to);
     void set_pen(std::string& out, Pen wanted);
     void place_cursor(std::string& out, const Screen& screen);
@@ -103,6 +113,8 @@ class Presenter {
     // The terminal's width when known, else 0: it decides where the cursor stands after
     // the screen's last column.
     int terminal_columns_ = 0;
+    // The screen's rows the terminal has: 24 or 25.
+    int shown_rows_ = SCREEN_ROWS;
     CursorDialect cursor_dialect_ = CursorDialect::decscusr;
     bool erase_uses_background_ = true;
     bool line_feed_keeps_column_ = true;

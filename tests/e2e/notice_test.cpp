@@ -1,0 +1,137 @@
+// The notice that stands while the terminal is too small: what it says at every size, the
+// keys it drops, the keys that leave from it, and the game as it was once the terminal grows.
+#include "game_fixture.hpp"
+#include "hostile_fixture.hpp"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using hostile::notice_for;
+using hostile::shown_words;
+
+struct LeaveCase {
+    const char* name;
+    std::string key;
+    // Whether the dialogue was open, an answer half typed, when the terminal shrank.
+    bool mid_answer;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LeaveFromTheNotice : public GameTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveFromTheNotice, EndsAtOnceWithStatusZeroAndTheTerminalRestored) {
+    const LeaveCase& c = GetParam();
+    if (c.mid_answer) {
+        send("n12");
+        ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, std::string(X_PROMPT) + "12"));
+    }
+    term().resize(20, 60);
+    ASSERT_TRUE(term().wait_for("the notice for 60x20", [](const VtermScreen& s) {
+        return shown_words(s) == notice_for(20, 60);
+    }));
+    const std::size_t before = term().raw_output().size();
+    send(c.key);
+    ASSERT_TRUE(ended_cleanly());
+    // Nothing of the game, nor of a Ctrl+C stop, is drawn on the way out.
+    const std::string after = term().raw_output().substr(before);
+    for (const char* hidden : {"*Break*", "Hit any key", "Enter the", "Tick"})
+        EXPECT_EQ(after.find(hidden), std::string::npos) << hidden;
+    EXPECT_EQ(term().row_text(1).find("Tick"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LeaveFromTheNotice,
+                         ::testing::Values(LeaveCase{"q", "q", false}, LeaveCase{"Q", "Q", false},
+                                           LeaveCase{"ctrl_c", "\x03", false},
+                                           LeaveCase{"q_mid_answer", "q", true},
+                                           LeaveCase{"ctrl_c_mid_answer", "\x03", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct NoticeSize {
+    int rows;
+    int columns;
+    // The notice's lines as shown, without their margins.
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const NoticeSize& size, std::ostream* out) {
+    *out << size.columns << "x" << size.rows;
+}
+
+std::vector<std::string> shown_lines(const VtermScreen& screen) {
+    std::vector<std::string> lines;
+    for (int row = 1; row <= screen.rows(); ++row) {
+        const std::string text = screen.trimmed_row_text(row);
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start != std::string::npos) lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+class NoticeAtSize : public GameTest, public ::testing::WithParamInterface<NoticeSize> {};
+
+// Every size below 80x24 gets the notice cut to fit, each time the terminal changes size.
+TEST_P(NoticeAtSize, IsCutToFitAndRedrawnOnEveryResize) {
+    const NoticeSize& size = GetParam();
+    term().resize(size.rows, size.columns);
+    EXPECT_TRUE(term().wait_for("the notice cut to fit", [&](const VtermScreen& s) {
+        return shown_lines(s) == size.lines && !s.cursor_visible();
+    })) << term().dump();
+    ASSERT_TRUE(term().wait_for_quiet());
+    EXPECT_EQ(shown_lines(term().screen()), size.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NoticeAtSize,
+    ::testing::Values(
+        NoticeSize{1, 1, {"t"}}, NoticeSize{2, 6, {"textli", "needs"}},
+        NoticeSize{3, 12, {"textlife", "needs at", "least 80x24;"}},
+        NoticeSize{24,
+                   79,
+                   {"textlife needs at least 80x24; this terminal is 79x24. Enlarge it, or press q",
+                    "to quit."}},
+        NoticeSize{23,
+                   200,
+                   {"textlife needs at least 80x24; this terminal is 200x23. Enlarge it, or "
+                    "press q to quit."}}),
+    [](const auto& size) {
+        return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+    });
+
+// Shrunk in the middle of an answer, with keys typed blind, then grown back: the dialogue
+// is exactly where it was and goes on from there.
+TEST_F(GameTest, GrowingBackShowsTheAnswerAsItWas) {
+    ASSERT_TRUE(place({{40, 10}}));
+    send("n12");
+    const std::string half_typed = std::string(X_PROMPT) + "12";
+    ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, half_typed));
+    term().resize(10, 40);
+    ASSERT_TRUE(term().wait_for("the notice for 40x10", [](const VtermScreen& s) {
+        return shown_words(s) == notice_for(10, 40);
+    }));
+    send("99\r");
+    term().resize(1, 1);
+    ASSERT_TRUE(term().wait_for_text(1, 1, "t"));
+
+    term().resize(24, 80);
+    ASSERT_TRUE(term().wait_for("the answer as it was, the cursor after it",
+                                [&](const VtermScreen& s) {
+                                    return s.trimmed_row_text(COMMAND_ROW) == half_typed &&
+                                           s.cursor_visible() && s.cursor_row() == COMMAND_ROW &&
+                                           s.cursor_column() == ANSWER_COLUMN + 2;
+                                }))
+        << term().dump();
+    std::vector<std::string> rows = expected_screen({{40, 10}}, 0);
+    rows[COMMAND_ROW - 1] = half_typed + std::string(80 - half_typed.size(), ' ');
+    EXPECT_TRUE(screen_is(rows));
+
+    send("\r7\r");
+    ASSERT_TRUE(wait_for_command_line(0));
+    EXPECT_TRUE(screen_is(expected_screen({{40, 10}, {12, 7}}, 0)));
+}
+
+} // namespace
