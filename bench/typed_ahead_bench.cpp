@@ -17,7 +17,9 @@ struct BurstDone {};
 Presenter presenter;
 std::size_t frame_bytes = 0;
 
-void show() { frame_bytes += presenter.frame(screen(), TerminalSize{}).size(); }
+void show() {
+    frame_bytes += presenter.frame(screen(), TerminalSize{}).size();
+}
 
 // The burst is all the input there is: the first wait shows the screen and ends it.
 class BurstHost final : public ConsoleHost {
@@ -37,7 +39,8 @@ class BurstHost final : public ConsoleHost {
 
 void run_burst() {
     drop_pending_keys();
-    for (int i = 0; i < BURST_RUNS; ++i) queue_key(ordinary_key('r'));
+    for (int i = 0; i < BURST_RUNS; ++i)
+        queue_key(ordinary_key('r'));
     BurstHost host;
     set_console_host(&host);
     try {
@@ -55,8 +58,8 @@ void BM_TypedAheadRuns(benchmark::State& state) {
     }
     state.counters["runs_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * BURST_RUNS, benchmark::Counter::kIsRate);
-    state.counters["frame_bytes"] = benchmark::Counter(static_cast<double>(frame_bytes),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["frame_bytes"] =
+        benchmark::Counter(static_cast<double>(frame_bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TypedAheadRuns)->Unit(benchmark::kMillisecond);
 

@@ -7,11 +7,17 @@ namespace {
 std::deque<PcKey> pending;
 }
 
-void queue_key(PcKey key) { pending.push_back(key); }
-bool key_pending() { return !pending.empty(); }
+void queue_key(PcKey key) {
+    pending.push_back(key);
+}
+bool key_pending() {
+    return !pending.empty();
+}
 PcKey take_key() {
     PcKey key = pending.front();
     pending.pop_front();
     return key;
 }
-void drop_pending_keys() { pending.clear(); }
+void drop_pending_keys() {
+    pending.clear();
+}

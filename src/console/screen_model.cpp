@@ -5,7 +5,15 @@ namespace {
 Screen the_screen;
 }
 
-const Screen& screen() { return the_screen; }
-Screen& mutable_screen() { return the_screen; }
-void reset_screen_model() { the_screen = Screen{}; }
-void clear_pending_bells() { the_screen.pending_bells = 0; }
+const Screen& screen() {
+    return the_screen;
+}
+Screen& mutable_screen() {
+    return the_screen;
+}
+void reset_screen_model() {
+    the_screen = Screen{};
+}
+void clear_pending_bells() {
+    the_screen.pending_bells = 0;
+}

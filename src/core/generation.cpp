@@ -19,9 +19,15 @@ std::array<std::array<char, FIELD_HEIGHT>, FIELD_WIDTH> NextBuffer{};
 
 } // namespace
 
-float tick() { return generation_tick; }
-void set_tick(float value) { generation_tick = value; }
-void set_cell_drawer(CellDrawer drawer) { cell_drawer = drawer; }
+float tick() {
+    return generation_tick;
+}
+void set_tick(float value) {
+    generation_tick = value;
+}
+void set_cell_drawer(CellDrawer drawer) {
+    cell_drawer = drawer;
+}
 
 void step_generation() {
     for (auto& column : NextBuffer)

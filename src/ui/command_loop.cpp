@@ -41,7 +41,8 @@ Command command_for(const std::string& key) {
 void start_sequence(const std::vector<CellCoordinates>& start_cells = {}) {
     set_tick(0.0f);
     clear_board();
-    for (const CellCoordinates& cell : start_cells) set_cell(cell.x, cell.y, LIVE_GLYPH);
+    for (const CellCoordinates& cell : start_cells)
+        set_cell(cell.x, cell.y, LIVE_GLYPH);
     draw_full_screen();
 }
 

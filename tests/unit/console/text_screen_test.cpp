@@ -170,17 +170,20 @@ TEST_P(IllegalCall, ReportsAndStopsWithStatusZero) {
     EXPECT_EQ(row_text(11, 1, static_cast<int>(expected.size())), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IllegalCall,
-    ::testing::Values(
-        BadCall{"row0", [] { move_cursor(Row{0}, Col{1}); }, "Illegal function call in move_cursor"},
-        BadCall{"row26", [] { move_cursor(Row{26}, Col{1}); }, "Illegal function call in move_cursor"},
-        BadCall{"col0", [] { move_cursor(Row{1}, Col{0}); }, "Illegal function call in move_cursor"},
-        BadCall{"col81", [] { move_cursor(Row{1}, Col{81}); }, "Illegal function call in move_cursor"},
-        BadCall{"colour32", [] { set_foreground(32); }, "Illegal function call in set_foreground"},
-        BadCall{"colourNeg", [] { set_foreground(-1); },
-                "Illegal function call in set_foreground"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IllegalCall,
+                         ::testing::Values(BadCall{"row0", [] { move_cursor(Row{0}, Col{1}); },
+                                                   "Illegal function call in move_cursor"},
+                                           BadCall{"row26", [] { move_cursor(Row{26}, Col{1}); },
+                                                   "Illegal function call in move_cursor"},
+                                           BadCall{"col0", [] { move_cursor(Row{1}, Col{0}); },
+                                                   "Illegal function call in move_cursor"},
+                                           BadCall{"col81", [] { move_cursor(Row{1}, Col{81}); },
+                                                   "Illegal function call in move_cursor"},
+                                           BadCall{"colour32", [] { set_foreground(32); },
+                                                   "Illegal function call in set_foreground"},
+                                           BadCall{"colourNeg", [] { set_foreground(-1); },
+                                                   "Illegal function call in set_foreground"}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(TextScreen, ExtremesOfTheRangesAreAccepted) {
     move_cursor(Row{25}, Col{80});

@@ -42,8 +42,7 @@ constexpr char MARKER = '#';
 // What the step drew, by the coordinates it gave the drawer, the dead ring and a margin
 // beyond it included, so a draw outside the field is seen.
 constexpr int DRAWN_MARGIN = 2;
-std::array<std::array<char, FIELD_HEIGHT + 2 * DRAWN_MARGIN>, FIELD_WIDTH + 2 * DRAWN_MARGIN>
-    drawn;
+std::array<std::array<char, FIELD_HEIGHT + 2 * DRAWN_MARGIN>, FIELD_WIDTH + 2 * DRAWN_MARGIN> drawn;
 int draws_outside = 0;
 
 void record_draw(int x, int y, char glyph) {

@@ -69,8 +69,10 @@ TEST_F(ScreenLayoutTest, StartUpScreenCellByCell) {
                 }
                 if (column >= 69 && column <= 71) expected = 3;
             }
-            EXPECT_EQ(screen().at(Row{row}, Col{column}).fg, expected) << "row " << row << " col " << column;
-            EXPECT_EQ(screen().at(Row{row}, Col{column}).bg, 0) << "row " << row << " col " << column;
+            EXPECT_EQ(screen().at(Row{row}, Col{column}).fg, expected)
+                << "row " << row << " col " << column;
+            EXPECT_EQ(screen().at(Row{row}, Col{column}).bg, 0)
+                << "row " << row << " col " << column;
         }
     }
 }

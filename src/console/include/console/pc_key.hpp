@@ -11,5 +11,9 @@ struct PcKey {
     bool operator==(const PcKey&) const = default;
 };
 
-inline constexpr PcKey ordinary_key(std::uint8_t code) { return PcKey{code, 0}; }
-inline constexpr PcKey extended_key(std::uint8_t scan) { return PcKey{0, scan}; }
+inline constexpr PcKey ordinary_key(std::uint8_t code) {
+    return PcKey{code, 0};
+}
+inline constexpr PcKey extended_key(std::uint8_t scan) {
+    return PcKey{0, scan};
+}
