@@ -27,4 +27,11 @@ TEST(Harness, KeysIntoAPipeTheProgramHasLeftAreAFailureNotTheEndOfTheTests) {
     EXPECT_NE(std::string(sent.message()).find("Broken pipe"), std::string::npos) << sent.message();
 }
 
+TEST(Harness, AWaitsBudgetLeavesOutTheTimeTheProgramTakesToStart) {
+    // A program slow to start, as any is on a busy machine: its first output comes after
+    // far longer than the wait's own budget.
+    GameTerminal term({.program = "/bin/sh", .args = {"-c", "sleep 1; printf ready"}});
+    EXPECT_TRUE(term.wait_for_text("ready", 300ms));
+}
+
 } // namespace

@@ -106,8 +106,9 @@ clock_type::time_point GameTerminal::deadline(clock_type::time_point started,
 AssertionResult GameTerminal::failed(std::string_view what, Duration limit) const {
     AssertionResult result = AssertionFailure();
     if (!first_output_) {
-        result << "the program wrote nothing in " << seconds_of(START_LIMIT) << ", waiting for "
-               << what << "\n";
+        const auto since_start = std::chrono::duration_cast<Duration>(clock_type::now() - started_);
+        result << "the program wrote nothing in the " << seconds_of(since_start)
+               << " since it started, waiting for " << what << "\n";
     } else {
         result << "waited " << seconds_of(limit) << " for " << what << "\n";
     }

@@ -127,7 +127,7 @@ class GameTerminal {
 
     // --- What the terminal received and shows ---
 
-    // Every byte the program has written to the terminal so far.
+    // Every byte of the program's output taken so far (waits and pump take it).
     const std::string& raw_output() const { return output_; }
     const VtermScreen& screen() const;
     // The row without trailing blanks, and the text of length cells from a position.
