@@ -212,6 +212,19 @@ std::string VtermScreen::trimmed_row_text(int row) const {
     return text;
 }
 
+TerminalPen VtermScreen::pen() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue fg{};
+    VTermValue bg{};
+    VTermValue blink{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    return TerminalPen{pc_colour(palette_index(fg.color, VTERM_COLOR_IS_DEFAULT_FG(&fg.color))),
+                       pc_colour(palette_index(bg.color, VTERM_COLOR_IS_DEFAULT_BG(&bg.color))),
+                       blink.boolean != 0};
+}
+
 int VtermScreen::cursor_row() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

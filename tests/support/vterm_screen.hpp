@@ -17,6 +17,14 @@ inline constexpr int OTHER_COLOUR = -2;   // 256-colour or direct RGB
 
 enum class TerminalCursorShape { block, underline, bar };
 
+// The colours the terminal writes with now: PC palette numbers 0..15 (or DEFAULT_COLOUR,
+// OTHER_COLOUR) and blink.
+struct TerminalPen {
+    int fg = DEFAULT_COLOUR;
+    int bg = DEFAULT_COLOUR;
+    bool blink = false;
+};
+
 class VtermScreen {
   public:
     VtermScreen(int rows, int columns);
@@ -48,6 +56,7 @@ class VtermScreen {
     std::string row_text(int row) const;
     std::string trimmed_row_text(int row) const;
 
+    TerminalPen pen() const;
     int cursor_row() const;
     int cursor_column() const;
     bool cursor_visible() const { return cursor_visible_; }
