@@ -576,8 +576,11 @@ TEST_F(PresenterReplay, NoticeComesBackAfterInvalidate) {
 
 // Random changes of every kind, each followed by a frame: the replay must match the model
 // every time, and a second frame must find nothing left to send.
+// Also where LF returns the carriage as well (output modes that turn it into CR LF, shown
+// here by the emulator's LNM).
 TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    for (auto [seed, line_feed_keeps_column] :
+         {std::pair{1u, true}, {2u, true}, {3u, true}, {4u, true}, {5u, false}, {6u, false}}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) {
@@ -585,7 +588,10 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
         };
         reset_screen_model();
         Presenter fresh;
+        fresh.set_line_feed_keeps_column(line_feed_keeps_column);
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
+        replay.feed(session_setup_sequence());
+        if (!line_feed_keeps_column) replay.feed("\x1b[20h"); // LNM set: LF also returns
         TerminalSize size;
         for (int step = 0; step < 150; ++step) {
             Screen& s = mutable_screen();
