@@ -1,0 +1,388 @@
+"""Runs the game in real terminals on a private X display and checks the keys, the screen
+and the terminal after each way out. Usage: run_suite.py GAME TOOLS_DIR [--only NAME ...]
+[--shots DIR] [--record DIR]; TOOLS_DIR holds key_recorder and terminal_query."""
+
+import argparse
+import re
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import key_checks
+import screen_checks
+from screen_checks import COMMAND_ROW, ANSWER_COLUMN
+from terminals import all_terminals
+from x_display import Display, Failure, attempt, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEY_DATA = os.path.join(HERE, "..", "terminal_keys")
+# The slowest default cursor blink among the terminals (VTE's) is 1.2 s on and off; a cursor
+# is looked for over two of those before it counts as invisible.
+BLINK_WATCH = 2.5
+# A closed window must take the game with it within this time.
+GONE_AFTER_CLOSE = 1.0
+
+
+class Session:
+    """One terminal window running inside_terminal.sh, driven through files in run_dir."""
+
+    def __init__(self, display, terminal, game, tools, run_dir):
+        self.display = display
+        self.terminal = terminal
+        self.run_dir = run_dir
+        os.mkfifo(self.path("steps"))
+        before = display.visible_windows()
+        argv = terminal.command([os.path.join(HERE, "inside_terminal.sh"), run_dir, tools, game])
+        self.log = open(self.path("terminal.log"), "w")
+        env = dict(display.env, **terminal.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        try:
+            self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=self.log,
+                                            stdin=subprocess.DEVNULL, start_new_session=True,
+                                            cwd=run_dir)
+        except OSError as error:
+            raise Failure(f"cannot start {argv[0]}: {error}") from None
+
+        def window_or_exit():
+            if self.process.poll() is not None:
+                raise Failure(f"{argv[0]} ended with status {self.process.returncode} "
+                              f"before its window appeared: {self.log_text()}")
+            new = display.visible_windows() - before
+            return min(new) if new else None
+        self.window = wait_for(window_or_exit, terminal.startup, "the terminal's window")
+        wait_for(lambda: os.path.exists(self.path("size")), terminal.startup,
+                 "the shell inside the terminal")
+        size = open(self.path("size")).read().split()
+        if size != ["25", "80"]:
+            raise Failure(f"the terminal has {' x '.join(size)} rows x columns, not 25 x 80")
+        display.focus(self.window)
+
+    def path(self, name):
+        return os.path.join(self.run_dir, name)
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.path("terminal.log"), errors="replace") as f:
+            return f.read().strip()[-2000:] or "(nothing on its output)"
+
+    def step(self, name):
+        """Hands the shell inside the terminal its next step once it listens for one."""
+        def opened():
+            try:
+                return os.open(self.path("steps"), os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                return None
+        fd = wait_for(opened, 10, f"the terminal's shell to take the step {name}")
+        os.write(fd, (name + "\n").encode())
+        os.close(fd)
+
+    def file(self, name, timeout=10, what=None):
+        path = self.path(name)
+        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout,
+                 what or name)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def shot(self):
+        return self.display.screenshot(self.window)
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+
+
+# The replies terminal_query gets, by what they tell.
+STATE_REPLIES = (
+    ("cursor shape (DECSCUSR)", re.compile(rb"\x1bP1\$r(\d*) q")),
+    ("cursor colour", re.compile(rb"\x1b\]12;([^\x07\x1b]*)")),
+    ("cursor shown (DECTCEM)", re.compile(rb"\x1b\[\?25;(\d)\$y")),
+    ("cursor blink", re.compile(rb"\x1b\[\?12;(\d)\$y")),
+    ("metaSendsEscape", re.compile(rb"\x1b\[\?1036;(\d)\$y")),
+)
+
+
+def terminal_state(replies):
+    state = {}
+    for name, pattern in STATE_REPLIES:
+        found = pattern.search(replies)
+        if found:
+            state[name] = found.group(1).decode(errors="replace") or "default"
+    return state
+
+
+def process_gone(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+class TerminalRun:
+    def __init__(self, display, terminal, game, tools, run_dir, shots, record):
+        self.display = display
+        self.terminal = terminal
+        self.game_path = game
+        self.tools = tools
+        self.run_dir = run_dir
+        self.shots = shots
+        self.record = record
+        self.failures = []
+        self.grid = None
+        self.game = None
+
+    def fail(self, check, message):
+        self.failures.append(f"{self.terminal.name}: {check}: {message}")
+
+    def save(self, image, name):
+        if self.shots:
+            image.save_png(os.path.join(self.shots, f"{self.terminal.name}-{name}.png"))
+
+    def run(self):
+        session = None
+        try:
+            session = Session(self.display, self.terminal, self.game_path, self.tools,
+                              self.run_dir)
+            # The game runs first, so its first run meets the terminal as it started; the
+            # key recorder sets the terminal up as the game does and undoes it the same way.
+            for check, way, body in (("Quit", "quit", self.check_quit),
+                                     ("Ctrl+C stop", "stop", self.check_stop),
+                                     ("SIGTERM", "term", self.check_term),
+                                     ("keys", None, self.check_keys),
+                                     ("window closed", None, self.check_close)):
+                try:
+                    body(session)
+                except Failure as failure:
+                    self.fail(check, str(failure))
+                    if session.process.poll() is not None:
+                        break
+                    if way:
+                        self.end_game(session, way)
+        except Failure as failure:
+            self.fail("start", str(failure))
+        finally:
+            if session:
+                session.close()
+        return self.failures
+
+    # Keys.
+
+    def check_keys(self, session):
+        path = key_checks.data_file(KEY_DATA, self.terminal.name)
+        if not os.path.exists(path):
+            path = key_checks.data_file(KEY_DATA, "xterm") if self.record else path
+        lines = key_checks.read_key_file(path)
+        session.step("record")
+        pid = int(session.file("keys.ready", what="the key recorder to start").split()[0])
+        try:
+            sent = key_checks.record_keys(self.display, session.path("keys"), lines)
+        finally:
+            os.kill(pid, signal.SIGTERM)
+        if self.record:
+            key_checks.write_key_file(
+                key_checks.data_file(self.record, self.terminal.name), self.terminal.name,
+                lines, sent)
+        for problem in key_checks.compare(lines, sent):
+            self.fail("keys", problem)
+
+    # The game's screen and the ways out.
+
+    def start_game(self, session, way):
+        session.step("play-" + way)
+        pid = int(session.file(way + ".pid", what="the game to start"))
+
+        self.game = pid
+
+        def first_frame():
+            image = session.shot()
+            return image, screen_checks.Grid(image)
+        image, grid = wait_for(attempt(first_frame), 10,
+                               "the game's first screen (red command letters)")
+        if self.grid is None:
+            self.grid = grid
+        return pid, image
+
+    def end_game(self, session, way):
+        """After a failed check the game may still run: SIGTERM ends it, so the next check
+        starts at the shell."""
+        if self.game and not process_gone(self.game):
+            os.kill(self.game, signal.SIGTERM)
+            session.file(way + ".status", what=f"the game to end after SIGTERM ({way})")
+        self.game = None
+
+    def wait_for_prompt(self, session):
+        """The answer row: the command line is gone once the x prompt stands there."""
+        def no_red():
+            image = session.shot()
+            letters = [c for c in screen_checks.COMMAND_LETTER_COLUMNS
+                       if screen_checks.count_in_cell(image, self.grid, COMMAND_ROW, c,
+                                                      screen_checks.is_red)]
+            return image if not letters else None
+        return wait_for(no_red, 5, "the x prompt to replace the command line")
+
+    def wait_for_ink(self, session, row, column):
+        return wait_for(lambda: screen_checks.count_in_cell(
+            session.shot(), self.grid, row, column, screen_checks.is_grey_ink), 5,
+            f"text to appear at row {row}, column {column}")
+
+    def visible(self):
+        """Cursor pixels that make a cursor seen: half a cell's width of underline."""
+        return max(2, self.grid.width / 2)
+
+    def watch_cursor(self, session, row, column, empty_column, name, enough):
+        """Shots of (row, column) over two blink periods, until one shows at least enough
+        cursor pixels; returns the most seen and saves that shot."""
+        deadline = time.monotonic() + BLINK_WATCH
+        best, best_image = -1, None
+        while True:
+            image = session.shot()
+            count = screen_checks.cursor_pixels(image, self.grid, row, column, empty_column)
+            if count > best:
+                best, best_image = count, image
+            if best >= enough or time.monotonic() > deadline:
+                break
+        self.save(best_image, name)
+        return best
+
+    def check_ways_out_state(self, session, way):
+        status = session.file(way + ".status", what=f"the game to end ({way})").strip()
+        if way != "term" and status != b"0":
+            self.fail(way, f"the game ended with status {status.decode()}, not 0")
+        before = session.file(way + ".stty-before").strip()
+        after = session.file(way + ".stty-after").strip()
+        if before != after:
+            self.fail(way, f"stty -g before {before.decode()}, after {after.decode()}")
+        before = terminal_state(session.file(way + ".query-before"))
+        after = terminal_state(session.file(way + ".query-after"))
+        for name in sorted(set(before) | set(after)):
+            if before.get(name) != after.get(name):
+                self.fail(way, f"{name} was {before.get(name, 'not told')} before the game, "
+                          f"{after.get(name, 'not told')} after it")
+
+    def check_quit(self, session):
+        _, image = self.start_game(session, "quit")
+        self.save(image, "start")
+        for problem in screen_checks.check_start_screen(image, self.grid):
+            self.fail("start-up screen", problem)
+
+        self.display.key("n")
+        self.wait_for_prompt(session)
+        self.display.type("12")
+        self.wait_for_ink(session, COMMAND_ROW, ANSWER_COLUMN + 1)
+        cursor = ANSWER_COLUMN + 2
+        overwrite = self.watch_cursor(session, COMMAND_ROW, cursor, 40, "overwrite",
+                                      self.visible())
+        if overwrite < self.visible():
+            self.fail("answer cursor", f"not visible in overwrite mode ({overwrite} pixels)")
+        # Insert mode shows a block where overwrite showed an underline.
+        self.display.key("Insert")
+        insert = self.watch_cursor(session, COMMAND_ROW, cursor, 40, "insert",
+                                   max(overwrite * 2 + 1, self.visible()))
+        if insert <= overwrite * 2:
+            self.fail("answer cursor", f"insert mode shows {insert} cursor pixels, overwrite "
+                      f"{overwrite}: Insert did not turn the underline into a block")
+        self.display.key("Return")
+        self.display.type("5")
+        self.display.key("Return")
+        wait_for(attempt(lambda: screen_checks.Grid(session.shot())), 5,
+                 "the command line to return")
+        self.display.key("q")
+        self.check_ways_out_state(session, "quit")
+        prompt = self.watch_cursor(session, 25, 3, 10, "after-quit", self.visible())
+        if prompt < self.visible():
+            self.fail("Quit", f"the prompt's cursor is not visible after Quit ({prompt} pixels)")
+
+    def check_stop(self, session):
+        self.start_game(session, "stop")
+        self.display.key("n")
+        self.wait_for_prompt(session)
+        self.display.key("ctrl+c")
+        # The stop drops keys typed during its pause, then takes one: keep offering one.
+        done = session.path("stop.status")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(done) and time.monotonic() < deadline:
+            self.display.key("space")
+            try:
+                wait_for(lambda: os.path.exists(done), 0.5, "the stop to end")
+            except Failure:
+                pass
+        self.check_ways_out_state(session, "stop")
+
+    def check_term(self, session):
+        pid, _ = self.start_game(session, "term")
+        os.kill(pid, signal.SIGTERM)
+        self.check_ways_out_state(session, "term")
+
+    def check_close(self, session):
+        pid, _ = self.start_game(session, "close")
+        self.display.close_window(session.window)
+        if self.terminal.detach:
+            # A multiplexer keeps its session when its terminal goes, as its users expect;
+            # the game must go when the session is ended.
+            wait_for(lambda: session.process.poll() is not None, 5, "the terminal to end")
+            if process_gone(pid):
+                raise Failure(f"the game ended with its window; {self.terminal.name} keeps "
+                              "its session")
+            self.display.run(*self.terminal.detach)
+        start = time.monotonic()
+        try:
+            wait_for(lambda: process_gone(pid), 5, "the game to end after its window closed")
+        except Failure:
+            raise Failure("the game still runs 5 s after its window was closed") from None
+        took = time.monotonic() - start
+        if took > GONE_AFTER_CLOSE:
+            raise Failure(f"the game ran on for {took:.1f} s after its window was closed")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("game")
+    parser.add_argument("tools")
+    parser.add_argument("--only", nargs="*", default=None)
+    parser.add_argument("--shots")
+    parser.add_argument("--record")
+    args = parser.parse_args()
+    game, tools = os.path.abspath(args.game), os.path.abspath(args.tools)
+    for path in (game, os.path.join(tools, "key_recorder"), os.path.join(tools, "terminal_query")):
+        if not os.access(path, os.X_OK):
+            print(f"{path} is missing: build it first", file=sys.stderr)
+            return 2
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    if args.record:
+        os.makedirs(args.record, exist_ok=True)
+
+    display = Display()
+    failures = []
+    base = tempfile.mkdtemp(prefix="textlife-terminals-")
+    try:
+        for terminal in all_terminals(base):
+            if args.only and terminal.name not in args.only:
+                continue
+            run_dir = os.path.join(base, terminal.name)
+            os.makedirs(run_dir)
+            started = time.monotonic()
+            found = TerminalRun(display, terminal, game, tools, run_dir, args.shots,
+                                args.record).run()
+            took = time.monotonic() - started
+            print(f"{'FAIL' if found else 'pass'} {terminal.name} ({took:.0f} s)", flush=True)
+            for failure in found:
+                print("  " + failure, flush=True)
+            failures += found
+    finally:
+        display.stop()
+        shutil.rmtree(base, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} real-terminal checks failed")
+        return 1
+    print("every real-terminal check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+// Records, byte for byte, what a real terminal sends for each key to the game: run inside
+// the terminal, it sets the terminal up as the game does, reads the keyboard in the game's
+// raw mode and appends every byte to a file until SIGTERM; then it undoes the set-up.
+#include "terminal/session.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: key_recorder RECORDING\n"
+                             "  appends every byte typed to RECORDING; RECORDING.ready appears\n"
+                             "  once the keyboard is in raw mode; SIGTERM ends the recording\n");
+        return 2;
+    }
+    const std::string recording = argv[1];
+    const int out = open(recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        std::perror(recording.c_str());
+        return 1;
+    }
+
+    if (!input_is_terminal()) {
+        std::fprintf(stderr, "key_recorder: standard input is not a terminal\n");
+        return 1;
+    }
+    start_session();
+    const std::string_view setup = session_setup_sequence();
+    write_all(STDOUT_FILENO, setup.data(), setup.size());
+    // The file that says the recorder listens; whoever presses the keys waits for it.
+    const std::string ready = recording + ".ready";
+    const int ready_fd = open(ready.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ready_fd < 0) {
+        std::perror(ready.c_str());
+        return 1;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    write_all(ready_fd, pid.data(), pid.size());
+    close(ready_fd);
+
+    char buffer[256];
+    bool recorded = true;
+    while (pending_terminate_signal() == 0 && recorded) {
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0) continue; // EINTR: look at the signal again
+        if (waits[1].revents != 0) drain_signal_wake();
+        if (waits[0].revents == 0) continue;
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        recorded = write_all(out, buffer, static_cast<std::size_t>(n));
+    }
+    close(out);
+    end_session();
+    return recorded ? 0 : 1;
+}

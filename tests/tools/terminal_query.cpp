@@ -1,0 +1,80 @@
+// Asks the terminal it runs in for the state a program may change and must give back:
+// cursor shape, cursor colour, cursor shown, cursor blink, metaSendsEscape. Writes the
+// replies, as they came, to a file, so two calls around a program can be compared.
+#include "raw_terminal.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+// Every query goes out at once; the device attributes query comes last because every
+// terminal answers it, and answers in order, so its reply means all replies are in.
+constexpr std::string_view QUERIES = "\x1bP$q q\x1b\\" // DECRQSS for DECSCUSR: cursor shape
+                                     "\x1b]12;?\x1b\\" // OSC 12 query: cursor colour
+                                     "\x1b[?25$p"      // DECRQM 25: cursor shown
+                                     "\x1b[?12$p"      // DECRQM 12: cursor blinking
+                                     "\x1b[?1036$p"    // DECRQM 1036: metaSendsEscape
+                                     "\x1b[c";         // DA1: primary device attributes
+
+// A terminal that answers nothing at all is not waited for longer than this.
+constexpr std::chrono::milliseconds GIVE_UP{2000};
+
+// The DA1 reply is CSI ? ... c; nothing else the queries bring ends so.
+bool has_device_attributes(const std::string& replies) {
+    const std::size_t start = replies.rfind("\x1b[?");
+    if (start == std::string::npos) return false;
+    for (std::size_t i = start + 3; i < replies.size(); ++i) {
+        const char c = replies[i];
+        if (c == 'c') return true;
+        if (!(c >= '0' && c <= '9') && c != ';') return false;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: terminal_query REPLIES\n");
+        return 2;
+    }
+    RawTerminal raw;
+    if (!raw.active()) {
+        std::fprintf(stderr, "terminal_query: standard input is not a terminal\n");
+        return 1;
+    }
+    if (write(STDOUT_FILENO, QUERIES.data(), QUERIES.size()) != ssize_t(QUERIES.size())) return 1;
+
+    std::string replies;
+    const auto deadline = std::chrono::steady_clock::now() + GIVE_UP;
+    while (!has_device_attributes(replies)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) break;
+        replies.append(buffer, static_cast<std::size_t>(n));
+    }
+
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fwrite(replies.data(), 1, replies.size(), out);
+    std::fclose(out);
+    return has_device_attributes(replies) ? 0 : 1;
+}
