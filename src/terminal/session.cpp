@@ -26,6 +26,8 @@ bool linux_console = false;
 bool ask_terminal = false;
 bool questions_sent = false;
 TerminalAnswers answers;
+// What the answers allow to set up waits for the next frame.
+bool answer_setup_due = false;
 
 // The restore string, rebuilt as answers come in. Two buffers, so a crash handler always
 // writes a whole one: the next is filled, then made current.
@@ -200,12 +202,22 @@ std::string session_setup_sequence() {
         questions_sent = true;
     }
     bytes += setup_sequence(linux_console);
+    bytes += answer_setup(answers, linux_console);
+    answer_setup_due = false;
     return bytes;
 }
 
+std::string session_answer_setup() {
+    if (!answer_setup_due) return "";
+    answer_setup_due = false;
+    return answer_setup(answers, linux_console);
+}
+
 void take_terminal_answer(std::string_view answer) {
+    const std::string before = answer_setup(answers, linux_console);
     read_terminal_answer(answer, answers);
     build_restore();
+    if (answer_setup(answers, linux_console) != before) answer_setup_due = true;
 }
 
 bool terminal_answers_pending() {

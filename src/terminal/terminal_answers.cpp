@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr char QUESTIONS[] = "\x1b]12;?\x07"   // OSC 12 ?: the cursor colour
+constexpr char QUESTIONS[] = "\x1b]10;?\x07"   // OSC 10 ?: the default foreground
+                             "\x1b]12;?\x07"   // OSC 12 ?: the cursor colour
                              "\x1bP$q q\x1b\\" // DECRQSS SP q: the cursor shape
                              "\x1b[c";         // DA1: the device attributes, asked last
 
@@ -16,14 +17,14 @@ constexpr char SETUP[] = "\x1b[?7l"    // DECAWM off: the last cell never scroll
                          "\x1b[20l"    // LNM off: LF moves down and keeps the column
                          "\x1b[?1036s" // XTSAVE: keep the terminal's own metaSendsEscape
                          "\x1b[?1036h" // DECSET 1036: Alt+key as ESC and the key
-                         "\x1b]12;rgb:aaaa/aaaa/aaaa\x07"         // OSC 12: cursor colour
-                         "\x1b]5379;cursor_bg_color=#aaaaaa\x07"; // mlterm's own for it
+                         "\x1b]12;rgb:aaaa/aaaa/aaaa\x07"; // OSC 12: cursor colour
 // The Linux console prints strings it does not know, and its Alt keys send ESC already.
 constexpr char SETUP_LINUX[] = "\x1b[?7l"  // DECAWM off
                                "\x1b[20l"; // LNM off
 
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r"; // DCS 1 $ r, then "N SP q"
 constexpr std::string_view COLOUR_ANSWER = "\x1b]12;";
+constexpr std::string_view FOREGROUND_ANSWER = "\x1b]10;";
 constexpr int LAST_SHAPE = 6;
 // Longer than any colour spelling a terminal answers with ("rgb:ffff/ffff/ffff").
 constexpr std::size_t MAX_COLOUR = 24;
@@ -89,6 +90,9 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
     } else if (answer.starts_with(COLOUR_ANSWER)) {
         const std::string_view colour = answer.substr(COLOUR_ANSWER.size());
         if (is_safe_colour(colour)) answers.cursor_colour = std::string(colour);
+    } else if (answer.starts_with(FOREGROUND_ANSWER)) {
+        const std::string_view colour = answer.substr(FOREGROUND_ANSWER.size());
+        if (is_safe_colour(colour)) answers.foreground = std::string(colour);
     } else if (is_device_attributes(answer)) {
         answers.all_in = true;
     }
@@ -97,6 +101,13 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
 std::string_view setup_sequence(bool linux_console) {
     if (linux_console) return {SETUP_LINUX, sizeof SETUP_LINUX - 1};
     return {SETUP, sizeof SETUP - 1};
+}
+
+std::string answer_setup(const TerminalAnswers& answers, bool linux_console) {
+    if (linux_console || !answers.foreground) return "";
+    // mlterm draws its underline cursor in the default foreground; the program's cells all
+    // have colours of their own, so nothing else shows the change.
+    return "\x1b]10;rgb:aaaa/aaaa/aaaa\x07"; // OSC 10: the default foreground
 }
 
 std::string restore_sequence(const TerminalAnswers& answers, bool linux_console) {
@@ -109,15 +120,21 @@ std::string restore_sequence(const TerminalAnswers& answers, bool linux_console)
         out += "\x1b[";
         out += static_cast<char>('0' + answers.cursor_shape.value_or(0));
         out += " q";
+        if (answers.foreground) {
+            out += "\x1b]10;"; // OSC 10: the default foreground it had
+            out += *answers.foreground;
+            out += '\x07';
+        }
         if (answers.cursor_colour) {
             out += "\x1b]12;"; // OSC 12: the cursor colour it had
             out += *answers.cursor_colour;
             out += '\x07';
         } else {
-            out += "\x1b]112\x07"; // OSC 112: the terminal's own cursor colour
+            // OSC 112: the terminal's own cursor colour. The empty text after the semicolon
+            // keeps mlterm, which does not know it, from reading on into what follows.
+            out += "\x1b]112;\x07";
         }
-        out += "\x1b]5379;cursor_bg_color=\x07"; // mlterm: its own cursor colour
-        out += "\x1b[?1036r";                    // XTRESTORE: metaSendsEscape as it was
+        out += "\x1b[?1036r"; // XTRESTORE: metaSendsEscape as it was
     }
     out += "\x1b[?25h"  // DECTCEM on: cursor shown
            "\x1b[25;1H" // CUP: start of row 25, below the screen

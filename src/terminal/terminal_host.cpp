@@ -154,6 +154,7 @@ void TerminalHost::show_screen() {
         bytes += session_setup_sequence();
         setup_needed_ = false;
     }
+    bytes += session_answer_setup();
     bytes += presenter_.frame(screen(), terminal_size_);
     clear_pending_bells();
     if (!bytes.empty()) write_all(bytes);

@@ -36,12 +36,12 @@ std::string stray_output(std::string_view bytes) {
     constexpr std::string_view CSI_FINALS = "HABCDGdJKmhlqsrc";
     // The strings the session sends: its questions, the cursor colour and its reset.
     constexpr std::string_view SESSION_STRINGS[] = {
-        "\x1b]12;?\x07",                         // OSC 12 ?: the cursor colour asked
-        "\x1bP$q q\x1b\\",                       // DECRQSS: the cursor shape asked
-        "\x1b]12;rgb:aaaa/aaaa/aaaa\x07",        // OSC 12: the cursor colour set
-        "\x1b]5379;cursor_bg_color=#aaaaaa\x07", // mlterm's cursor colour set
-        "\x1b]112\x07",                          // OSC 112: the cursor colour reset
-        "\x1b]5379;cursor_bg_color=\x07",        // mlterm's cursor colour reset
+        "\x1b]10;?\x07",                  // OSC 10 ?: the foreground asked
+        "\x1b]10;rgb:aaaa/aaaa/aaaa\x07", // OSC 10: the foreground set
+        "\x1b]12;?\x07",                  // OSC 12 ?: the cursor colour asked
+        "\x1bP$q q\x1b\\",                // DECRQSS: the cursor shape asked
+        "\x1b]12;rgb:aaaa/aaaa/aaaa\x07", // OSC 12: the cursor colour set
+        "\x1b]112;\x07",                  // OSC 112: the cursor colour reset
     };
     for (std::size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);

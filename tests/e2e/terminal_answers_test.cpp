@@ -9,11 +9,13 @@
 
 namespace {
 
-constexpr std::string_view QUESTIONS = "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
+constexpr std::string_view QUESTIONS = "\x1b]10;?\x07"         // OSC 10 ?: foreground
+                                       "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
                                        "\x1bP$q q\x1b\\"       // DECRQSS: cursor shape
                                        "\x1b[c";               // DA1
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r2 q\x1b\\"; // a steady block
 constexpr std::string_view COLOUR_ANSWER = "\x1b]12;rgb:1234/5678/9abc\x07";
+constexpr std::string_view FOREGROUND_ANSWER = "\x1b]10;rgb:0000/0000/0000\x07";
 constexpr std::string_view ATTRIBUTES_ANSWER = "\x1b[?64;1;2;22c";
 
 bool holds(std::string_view bytes, std::string_view part) {
@@ -43,8 +45,9 @@ TEST_F(TerminalAnswers, AskedOnceBeforeTheFirstScreen) {
 // The answers, split across reads as a slow line delivers them, are no keys: the "q" of
 // the shape's answer does not quit, its "1" and "2" open no dialogue.
 TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
-    const std::string answers =
-        std::string(SHAPE_ANSWER) + std::string(COLOUR_ANSWER) + std::string(ATTRIBUTES_ANSWER);
+    const std::string answers = std::string(FOREGROUND_ANSWER) + std::string(SHAPE_ANSWER) +
+                                std::string(COLOUR_ANSWER) + std::string(ATTRIBUTES_ANSWER);
+    const std::size_t mark = term().raw_output().size();
     for (std::size_t at = 0; at < answers.size(); at += 5) {
         ASSERT_TRUE(send(std::string_view(answers).substr(at, 5)));
         term().pump(GameTerminal::Duration(5));
@@ -52,11 +55,14 @@ TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
     ASSERT_TRUE(term().wait_for_quiet());
     EXPECT_TRUE(term().running());
     EXPECT_EQ(term().row_text(COMMAND_ROW), command_row(0));
+    // The foreground is known now, so it can take the cursor's grey and be given back.
+    EXPECT_TRUE(term().wait_for_output("\x1b]10;rgb:aaaa/aaaa/aaaa\x07", mark));
 
     const std::string restore = quit_and_take_restore();
     EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
     EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
@@ -65,7 +71,8 @@ TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
 TEST_F(TerminalAnswers, WithoutAnswersTheRestoreResetsToTheDefaults) {
     const std::string restore = quit_and_take_restore();
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]112\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(term().raw_output(), "\x1b]10;rgb")) << "the foreground changed";
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 

@@ -18,12 +18,15 @@ bool holds(std::string_view bytes, std::string_view part) {
 
 TEST(TerminalQuestions, ColourAndShapeAskedBeforeTheAttributesThatEndThem) {
     const std::string_view questions = terminal_questions();
+    const std::size_t foreground = questions.find("\x1b]10;?\x07");
+    ASSERT_NE(foreground, std::string_view::npos) << spelled(questions);
     const std::size_t colour = questions.find("\x1b]12;?\x07");
     const std::size_t shape = questions.find("\x1bP$q q\x1b\\");
     const std::size_t attributes = questions.find("\x1b[c");
     ASSERT_NE(colour, std::string_view::npos) << spelled(questions);
     ASSERT_NE(shape, std::string_view::npos) << spelled(questions);
     ASSERT_NE(attributes, std::string_view::npos) << spelled(questions);
+    EXPECT_LT(foreground, attributes);
     EXPECT_LT(colour, attributes);
     EXPECT_LT(shape, attributes);
 }
@@ -33,6 +36,7 @@ struct AnswerCase {
     std::optional<int> shape;
     std::optional<std::string> colour;
     bool all_in;
+    std::optional<std::string> foreground = {};
 };
 
 TEST(TerminalAnswersRead, WhatEachAnswerTells) {
@@ -55,7 +59,10 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         {"\x1b]12;rgb:00/00/00;1", {}, {}, false},
         {"\x1b]12;red", {}, {}, false},
         {"\x1b]12;rgb:" + std::string(60, 'f'), {}, {}, false},
-        {"\x1b]10;rgb:0000/0000/0000", {}, {}, false},
+        // OSC 10: the default foreground, under the same rule.
+        {"\x1b]10;rgb:0000/0000/0000", {}, {}, false, "rgb:0000/0000/0000"},
+        {"\x1b]10;rgb:0/0/0\x1b", {}, {}, false},
+        {"\x1b]11;rgb:ffff/ffff/ffff", {}, {}, false},
         // Device attributes, which come last: every answer is in.
         {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {}, {}, true},
         {"\x1b[?1;2c", {}, {}, true},
@@ -72,6 +79,7 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         EXPECT_EQ(answers.cursor_shape, c.shape);
         EXPECT_EQ(answers.cursor_colour, c.colour);
         EXPECT_EQ(answers.all_in, c.all_in);
+        EXPECT_EQ(answers.foreground, c.foreground);
     }
 }
 
@@ -83,6 +91,18 @@ TEST(TerminalSetup, AltAsEscapeWithTheTerminalsOwnSettingKept) {
     ASSERT_NE(set, std::string_view::npos) << spelled(setup);
     EXPECT_LT(save, set);
     EXPECT_TRUE(holds(setup, "\x1b]12;")) << "no cursor colour: " << spelled(setup);
+}
+
+// mlterm draws its underline cursor in the default foreground: where the terminal has
+// said what that is, it is set to the cursor's grey, and given back at the end.
+TEST(TerminalSetup, ForegroundChangedOnlyWhereItCanBeGivenBack) {
+    TerminalAnswers answers;
+    EXPECT_EQ(answer_setup(answers), "");
+    read_terminal_answer("\x1b]10;rgb:0000/0000/0000", answers);
+    EXPECT_EQ(answer_setup(answers), "\x1b]10;rgb:aaaa/aaaa/aaaa\x07");
+    const std::string restore = restore_sequence(answers, false);
+    EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore_sequence(TerminalAnswers{}, false), "\x1b]10;"));
 }
 
 TEST(TerminalRestore, GivesBackWhatTheAnswersTold) {
@@ -100,7 +120,9 @@ TEST(TerminalRestore, GivesBackWhatTheAnswersTold) {
 TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
     const std::string restore = restore_sequence(TerminalAnswers{}, false);
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]112\x07")) << spelled(restore);
+    // With its empty text: mlterm, which does not know OSC 112, reads a string without the
+    // semicolon on into the sequence after it.
+    EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
@@ -127,8 +149,9 @@ TEST(TerminalLinuxConsole, NoStringsAndNoAltModeReachIt) {
     TerminalAnswers answers;
     read_terminal_answer("\x1bP1$r2 q", answers);
     read_terminal_answer("\x1b]12;rgb:1234/5678/9abc", answers);
-    for (const std::string& bytes :
-         {std::string(setup_sequence(true)), restore_sequence(answers, true)}) {
+    read_terminal_answer("\x1b]10;rgb:1234/5678/9abc", answers);
+    for (const std::string& bytes : {std::string(setup_sequence(true)), answer_setup(answers, true),
+                                     restore_sequence(answers, true)}) {
         SCOPED_TRACE(spelled(bytes));
         EXPECT_FALSE(holds(bytes, "\x1b]"));
         EXPECT_FALSE(holds(bytes, "\x1bP"));

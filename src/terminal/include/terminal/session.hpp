@@ -11,6 +11,8 @@ void start_session();
 // The string that sets the terminal up for drawing; sent with the first frame and after a
 // stop. The first one also asks the terminal what the program will have to give back.
 std::string session_setup_sequence();
+// What the answers that came since allow to set up; sent with the next frame.
+std::string session_answer_setup();
 // Takes an answer of the terminal that the key decoder reported.
 void take_terminal_answer(std::string_view answer);
 // The terminal was asked and has not answered everything yet.

@@ -12,6 +12,8 @@ struct TerminalAnswers {
     std::optional<int> cursor_shape;
     // The cursor colour as the terminal spelled it ("rgb:0000/0000/0000").
     std::optional<std::string> cursor_colour;
+    // The default foreground, spelled the same way.
+    std::optional<std::string> foreground;
     // The terminal answered the last question: every answer that will come has come.
     bool all_in = false;
 };
@@ -26,6 +28,11 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers);
 
 // Sets the terminal up for the program: sent with the first frame and after every stop.
 std::string_view setup_sequence(bool linux_console);
+
+// What the answers allow to set up besides: the default foreground in the cursor's grey,
+// where the terminal said what it was and so can have it back. Sent once the answer is
+// in, and after every stop.
+std::string answer_setup(const TerminalAnswers& answers, bool linux_console = false);
 
 // Undoes the setup and what the frames changed, giving back what the answers told where
 // they came, and parks the cursor at the start of row 25 on a row of the terminal's own
