@@ -1,6 +1,7 @@
 // Patterns from the command line: loaded centred or at --at, refused before the terminal
 // is touched, and the field saved with --save at every way the game ends.
 #include "game_fixture.hpp"
+#include "hostile_fixture.hpp"
 #include "saved_field.hpp"
 
 #include <algorithm>
@@ -325,11 +326,22 @@ TEST_F(PatternSave, TheExampleGunFiresAGliderAndIsSaved) {
 
 // --- Every way the game ends ---
 
-enum class Way { quit, end_of_piped_input, ctrl_c_stop, hang_up, sighup, sigterm, sigint, sigquit };
+enum class Way {
+    quit,
+    end_of_piped_input,
+    ctrl_c_stop,
+    quit_at_notice,
+    hang_up,
+    sighup,
+    sigterm,
+    sigint,
+    sigquit
+};
 
 void PrintTo(Way way, std::ostream* out) {
-    static const char* const names[] = {"Quit",   "EndOfPipedInput", "CtrlCStop", "HangUp",
-                                        "SIGHUP", "SIGTERM",         "SIGINT",    "SIGQUIT"};
+    static const char* const names[] = {
+        "Quit",    "EndOfPipedInput", "CtrlCStop", "QuitAtTheTooSmallNotice", "HangUp", "SIGHUP",
+        "SIGTERM", "SIGINT",          "SIGQUIT"};
     *out << names[static_cast<int>(way)];
 }
 
@@ -390,6 +402,15 @@ Ending play_and_end(Way way, const std::vector<std::string>& args) {
             term.send_keys("k");
         }
         break;
+    case Way::quit_at_notice: {
+        term.resize(20, 60);
+        const std::string notice = hostile::notice_for(20, 60);
+        EXPECT_TRUE(term.wait_for("the notice \"" + notice + "\"", [&](const VtermScreen& s) {
+            return hostile::shown_words(s) == notice;
+        }));
+        EXPECT_TRUE(term.send_keys("q"));
+        break;
+    }
     case Way::hang_up:
         term.hang_up();
         break;
@@ -414,7 +435,17 @@ TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
     const std::string saved_path = dir_.path("field.rle");
     const Ending ending = play_and_end(GetParam(), {"--save", saved_path, glider});
 
-    EXPECT_EQ(ending.status, unsaved.status);
+    if (GetParam() == Way::hang_up) {
+        // A hang-up reaches the program as the end of its input or as SIGHUP, whichever it
+        // sees first; the field is saved either way.
+        const ExitStatus hang_up_ends[] = {exited_with(0), exited_with(128 + SIGHUP),
+                                           killed_by(SIGHUP)};
+        EXPECT_NE(std::find(std::begin(hang_up_ends), std::end(hang_up_ends), ending.status),
+                  std::end(hang_up_ends))
+            << ending.status;
+    } else {
+        EXPECT_EQ(ending.status, unsaved.status);
+    }
     const SavedField saved = read_saved_field(saved_path);
     ASSERT_EQ(saved.error, "") << saved.text;
     ASSERT_EQ(ending.shown.size(), 5u);
@@ -424,8 +455,8 @@ TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaveAtTheEnd,
                          ::testing::Values(Way::quit, Way::end_of_piped_input, Way::ctrl_c_stop,
-                                           Way::hang_up, Way::sighup, Way::sigterm, Way::sigint,
-                                           Way::sigquit),
+                                           Way::quit_at_notice, Way::hang_up, Way::sighup,
+                                           Way::sigterm, Way::sigint, Way::sigquit),
                          [](const auto& test_case) { return name_of(test_case.param); });
 
 // As in: textlife --save field.rle glider.rle > /dev/full. The first frame cannot be
