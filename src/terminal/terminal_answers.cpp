@@ -125,16 +125,17 @@ std::string restore_sequence(const TerminalAnswers& answers, bool linux_console)
             out += *answers.foreground;
             out += '\x07';
         }
+        // The colour the terminal answered, for st, which knows no reset; then the reset, for
+        // the terminals that know it: alacritty answers black for a cursor it draws in the
+        // cell's own colours. The empty text after the semicolon keeps mlterm, which knows
+        // neither, from reading on into what follows.
         if (answers.cursor_colour) {
             out += "\x1b]12;"; // OSC 12: the cursor colour it had
             out += *answers.cursor_colour;
             out += '\x07';
-        } else {
-            // OSC 112: the terminal's own cursor colour. The empty text after the semicolon
-            // keeps mlterm, which does not know it, from reading on into what follows.
-            out += "\x1b]112;\x07";
         }
-        out += "\x1b[?1036r"; // XTRESTORE: metaSendsEscape as it was
+        out += "\x1b]112;\x07"; // OSC 112: the terminal's own cursor colour
+        out += "\x1b[?1036r";   // XTRESTORE: metaSendsEscape as it was
     }
     out += "\x1b[?25h"  // DECTCEM on: cursor shown
            "\x1b[25;1H" // CUP: start of row 25, below the screen

@@ -113,7 +113,12 @@ TEST(TerminalRestore, GivesBackWhatTheAnswersTold) {
     EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
     EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+    // Then the reset, where the terminal knows it: alacritty answers black for a cursor it
+    // draws in the cell's colours, and only the reset brings that back. st knows only the
+    // colour it answered.
+    const std::size_t reset = restore.find("\x1b]112;\x07");
+    ASSERT_NE(reset, std::string::npos) << spelled(restore);
+    EXPECT_GT(reset, restore.find("\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
