@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     start_session();
-    const std::string_view setup = session_setup_sequence();
+    const std::string setup = session_setup_sequence();
     write_all(STDOUT_FILENO, setup.data(), setup.size());
     // The file that says the recorder listens; whoever presses the keys waits for it.
     const std::string ready = recording + ".ready";
