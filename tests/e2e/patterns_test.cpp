@@ -30,8 +30,12 @@ class ScratchDirectory {
         path_ = name;
     }
     ~ScratchDirectory() {
+        // A test may have left a directory read-only; it must still go.
         std::error_code ignored;
         fs::permissions(path_, fs::perms::owner_all, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+            if (entry.is_directory(ignored)) fs::permissions(entry, fs::perms::owner_all, ignored);
+        }
         fs::remove_all(path_, ignored);
     }
     std::string file(const std::string& name, const std::string& text) const {
@@ -270,17 +274,36 @@ TEST_F(PatternSave, ASavedFieldLoadsBackToTheSameScreen) {
     ASSERT_TRUE(ended_cleanly());
 }
 
+// How a directory that took the save file at the start stops taking it.
+enum class Unwritable { made_read_only, made_a_plain_file };
+
+void PrintTo(Unwritable how, std::ostream* out) {
+    *out << (how == Unwritable::made_read_only ? "ReadOnly" : "PlainFile");
+}
+
+class FailedSave : public PatternSave, public ::testing::WithParamInterface<Unwritable> {};
+
 // Writing is refused only once the game is over: the directory was fine at the start.
-TEST_F(PatternSave, AFailedSaveSaysWhyAndEndsWithStatusOne) {
+TEST_P(FailedSave, SaysWhyLeavesTheOldFileAndEndsWithStatusOne) {
     const fs::path games = dir_.root() / "games";
     fs::create_directory(games);
     const std::string saved_path = (games / "field.rle").string();
+    const std::string old_field = "#C an old field\nx = 75, y = 20, rule = B3/S23\no!\n";
+    std::ofstream(saved_path) << old_field;
     start({.args = {"--save", saved_path}});
     ASSERT_TRUE(place({{10, 10}}));
 
-    // Unwritable for any user, root included: the directory becomes a plain file.
-    fs::remove(games);
-    std::ofstream(games.string()) << "not a directory\n";
+    std::string reason;
+    if (GetParam() == Unwritable::made_read_only) {
+        fs::permissions(games, fs::perms::owner_read | fs::perms::owner_exec);
+        if (access(games.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes anywhere";
+        reason = "Permission denied";
+    } else {
+        // Unwritable for any user, root included.
+        fs::remove_all(games);
+        std::ofstream(games.string()) << "not a directory\n";
+        reason = "Not a directory";
+    }
     ASSERT_TRUE(send("q"));
     ASSERT_TRUE(term().wait_for_exit());
     EXPECT_EQ(*term().exit_status(), exited_with(1));
@@ -288,12 +311,25 @@ TEST_F(PatternSave, AFailedSaveSaysWhyAndEndsWithStatusOne) {
     EXPECT_TRUE(term().screen().cursor_visible());
     // Said after the terminal is restored, on its own line below the screen.
     const std::string message =
-        "textlife: cannot save the field to " + saved_path + ": Not a directory\r\n";
+        "textlife: cannot save the field to " + saved_path + ": " + reason + "\r\n";
     const std::string& output = term().raw_output();
     ASSERT_GE(output.size(), message.size());
     EXPECT_EQ(output.substr(output.size() - message.size()), message);
     EXPECT_TRUE(term().wait_for_text(std::string_view(message).substr(0, 40)));
+    if (GetParam() == Unwritable::made_read_only) {
+        fs::permissions(games, fs::perms::owner_all);
+        EXPECT_EQ(read_saved_field(saved_path).text, old_field);
+        EXPECT_EQ(std::distance(fs::directory_iterator(games), fs::directory_iterator()), 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, FailedSave,
+                         ::testing::Values(Unwritable::made_read_only,
+                                           Unwritable::made_a_plain_file),
+                         [](const auto& test_case) {
+                             return test_case.param == Unwritable::made_read_only ? "ReadOnly"
+                                                                                  : "PlainFile";
+                         });
 
 // The README's example: the glider gun from its file, thirty generations, Quit.
 TEST_F(PatternSave, TheExampleGunFiresAGliderAndIsSaved) {
