@@ -222,7 +222,7 @@ Presenter::Transition Presenter::transition(const Screen& screen, CursorSpot fro
     // The move can come before the colour change, rewriting in the colours in force, or
     // after it, rewriting in the new ones.
     Transition best;
-    best.pen_cost = pen_change_cost(pen, wanted);
+    best.pen_cost = pen == wanted ? 0 : pen_change_cost(pen, wanted);
     best.move = move_in_pen(screen, from, to, pen);
     if (pen != wanted) {
         CursorMove after = move_in_pen(screen, from, to, wanted);

@@ -13,8 +13,23 @@ struct CursorSpot {
 
 // Bytes that rewrite columns [from, to) of a row just as the terminal already shows
 // them, in the colours in force; -1 when they cannot be (a cell differs, or has other
-// colours) or would cost more than limit.
-using RewriteCost = std::function<int(int row, int from, int to, int limit)>;
+// colours) or would cost more than limit. It borrows the callable it is made from, which
+// must outlive it; unlike std::function it never allocates, and it is made for every move.
+class RewriteCost {
+  public:
+    template <typename Function>
+    RewriteCost(const Function& function) // NOLINT: converts from any callable on purpose
+        : function_(&function), call_([](const void* f, int row, int from, int to, int limit) {
+              return (*static_cast<const Function*>(f))(row, from, to, limit);
+          }) {}
+    int operator()(int row, int from, int to, int limit) const {
+        return call_(function_, row, from, to, limit);
+    }
+
+  private:
+    const void* function_;
+    int (*call_)(const void*, int, int, int, int);
+};
 // Appends the glyphs of columns [from, to) of a row.
 using RewriteCells = std::function<void(std::string& out, int row, int from, int to)>;
 
