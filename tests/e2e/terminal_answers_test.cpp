@@ -4,6 +4,7 @@
 #include "spelled_bytes.hpp"
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ class TerminalAnswers : public GameTest {
         const std::size_t mark = term().raw_output().size();
         EXPECT_TRUE(send("q"));
         EXPECT_TRUE(term().wait_for_exit());
-        EXPECT_EQ(*term().exit_status(), exited_with(0));
+        EXPECT_EQ(term().exit_status(), std::optional(exited_with(0)));
         return term().raw_output().substr(mark);
     }
 };
@@ -48,10 +49,10 @@ TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
     const std::string answers = std::string(FOREGROUND_ANSWER) + std::string(SHAPE_ANSWER) +
                                 std::string(COLOUR_ANSWER) + std::string(ATTRIBUTES_ANSWER);
     const std::size_t mark = term().raw_output().size();
-    for (std::size_t at = 0; at < answers.size(); at += 5) {
+    // One write for each piece, back to back: the program must see each piece within its
+    // timeout for a terminal's answer, so nothing here may pause between them.
+    for (std::size_t at = 0; at < answers.size(); at += 5)
         ASSERT_TRUE(send(std::string_view(answers).substr(at, 5)));
-        term().pump(GameTerminal::Duration(5));
-    }
     ASSERT_TRUE(term().wait_for_quiet());
     EXPECT_TRUE(term().running());
     EXPECT_EQ(term().row_text(COMMAND_ROW), command_row(0));
