@@ -166,10 +166,11 @@ void fill_closed_standard_descriptors() {
 
 } // namespace
 
-void start_session() {
+void start_session(TerminalQuestions questions) {
     fill_closed_standard_descriptors();
     linux_console = is_linux_console();
-    ask_terminal = !linux_console && isatty(INPUT_FD) && isatty(OUTPUT_FD);
+    ask_terminal = questions == TerminalQuestions::ask && !linux_console && isatty(INPUT_FD) &&
+                   isatty(OUTPUT_FD);
     build_restore();
     if (pipe(wake_pipe) == 0) {
         for (int fd : wake_pipe) {

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "key_recorder: standard input is not a terminal\n");
         return 1;
     }
-    start_session();
+    // The terminal's answers to questions would be recorded as keys.
+    start_session(TerminalQuestions::none);
     const std::string setup = session_setup_sequence();
     write_all(STDOUT_FILENO, setup.data(), setup.size());
     // The file that says the recorder listens; whoever presses the keys waits for it.

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+// Whether the first setup asks the terminal about itself; its answers come in with the keys,
+// so a program that reads the raw bytes asks nothing.
+enum class TerminalQuestions { ask, none };
+
 // Saves the terminal modes, enters raw mode and installs the signal handlers.
-void start_session();
+void start_session(TerminalQuestions questions = TerminalQuestions::ask);
 // The string that sets the terminal up for drawing; sent with the first frame and after a
 // stop. The first one also asks the terminal what the program will have to give back.
 std::string session_setup_sequence();
