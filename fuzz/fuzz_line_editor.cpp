@@ -8,9 +8,8 @@
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
+#include "shown_screen_check.hpp"
 #include "terminal/key_decoder.hpp"
-#include "terminal/presenter.hpp"
-#include "vterm_screen.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,7 +17,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +28,6 @@ namespace {
 struct ProgramExit {};
 
 constexpr std::size_t MAX_CHUNK = 32;
-constexpr TerminalSize TERMINAL_SIZE{SCREEN_ROWS, SCREEN_COLUMNS};
 
 // The game's prompts, none at all, and prompts that end just before and at column 80.
 const std::array<std::string, 5> PROMPTS = {
@@ -39,46 +36,25 @@ const std::array<std::string, 5> PROMPTS = {
 
 // What one run works on; the host's callbacks reach it here.
 struct Run {
-    Run(const std::uint8_t* data, std::size_t size) : input(data, size) {}
+    Run(const std::uint8_t* data, std::size_t size, ShownScreenCheck& shown_check)
+        : input(data, size), shown(shown_check) {
+        shown.start();
+    }
 
     FuzzedDataProvider input;
     KeyDecoder decoder;
-    Presenter presenter;
-    VtermScreen terminal{SCREEN_ROWS, SCREEN_COLUMNS};
+    ShownScreenCheck& shown;
     bool input_ended = false;
-    // Comparing the emulator's 2,000 cells costs most of a run; the input picks the sleeps
-    // at which it is done, and it is always done at the end.
+    // Comparing the emulator's cells costs most of a run; the input picks the sleeps at
+    // which it is done, and it is always done at the end.
     bool compare_at_next_sleep = true;
 };
 
 Run* current = nullptr;
 
-void check_model(const Screen& s) {
-    fuzz_check(s.row >= 1 && s.row <= SCREEN_ROWS, "cursor row off the screen");
-    fuzz_check(s.column >= 1 && s.column <= PAST_END_COLUMN, "cursor column off the screen");
-    fuzz_check(!s.cursor_visible || s.column <= SCREEN_COLUMNS,
-               "the visible cursor stands past column 80");
-    fuzz_check(s.fg <= MAX_FOREGROUND && s.bg <= 7, "current colours out of range");
-    for (const auto& row : s.cells) {
-        for (const Cell& cell : row) {
-            fuzz_check(cell.fg <= MAX_FOREGROUND && cell.bg <= 7, "a cell's colours out of range");
-        }
-    }
-}
-
 // Shows the screen as the terminal layer does, and checks the emulator shows the model.
 void show(bool compare) {
-    const Screen& s = screen();
-    check_model(s);
-    const int bells_before = current->terminal.bells();
-    current->terminal.feed(current->presenter.frame(s, TERMINAL_SIZE));
-    if (compare) {
-        const std::string difference = current->terminal.compare_with(s);
-        if (!difference.empty()) std::fprintf(stderr, "%s", difference.c_str());
-        fuzz_check(difference.empty(), "the terminal does not show the screen model");
-    }
-    fuzz_check(current->terminal.bells() == bells_before + (s.pending_bells > 0 ? 1 : 0),
-               "a bell lost or made up");
+    current->shown.show(screen(), compare);
     clear_pending_bells();
 }
 
@@ -138,7 +114,8 @@ void set_up_question(Run& run) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     reset_screen_model();
     drop_pending_keys();
-    Run run(data, size);
+    static ShownScreenCheck shown_check;
+    Run run(data, size, shown_check);
     current = &run;
     FuzzHost host;
     set_console_host(&host);
@@ -150,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 PROMPTS[run.input.ConsumeIntegralInRange<std::size_t>(0, PROMPTS.size() - 1)];
             const float value = input_number(prompt);
             fuzz_check(std::isfinite(value), "an answer that is not finite");
-            check_model(screen());
+            run.shown.check_model(screen());
             fuzz_check(screen().column == 1, "the answer's line was not ended");
             fuzz_check(!screen().cursor_visible, "the cursor stays shown after the answer");
         }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -29,6 +29,19 @@ const std::unordered_map<char32_t, std::uint8_t>& glyph_to_byte() {
                             static_cast<std::uint8_t>(byte));
         }
         return reverse;
+    }();
+    return table;
+}
+
+// Every byte's glyph, looked up once: comparing a screen looks up every cell's.
+const std::array<char32_t, 256>& byte_to_glyph() {
+    static const auto table = [] {
+        std::array<char32_t, 256> glyphs{};
+        for (int byte = 0; byte < 256; ++byte) {
+            glyphs[static_cast<std::size_t>(byte)] =
+                cp437_to_unicode(static_cast<std::uint8_t>(byte));
+        }
+        return glyphs;
     }();
     return table;
 }
@@ -91,6 +104,12 @@ struct VtermCallbacks {
         }
         return 1;
     }
+    static int damage(VTermRect rect, void* user) {
+        auto* self = static_cast<VtermScreen*>(user);
+        for (int row = rect.start_row; row < std::min(rect.end_row, SCREEN_ROWS); ++row)
+            self->changed_rows_.set(static_cast<std::size_t>(row));
+        return 1;
+    }
     static int bell(void* user) {
         ++static_cast<VtermScreen*>(user)->bells_;
         return 1;
@@ -112,6 +131,7 @@ const VTermScreenCallbacks SCREEN_CALLBACKS = [] {
     VTermScreenCallbacks callbacks{};
     callbacks.settermprop = VtermCallbacks::settermprop;
     callbacks.bell = VtermCallbacks::bell;
+    callbacks.damage = VtermCallbacks::damage;
     return callbacks;
 }();
 
@@ -151,6 +171,14 @@ VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns)
 
 VtermScreen::~VtermScreen() {
     vterm_free(vt_);
+}
+
+void VtermScreen::reset() {
+    vterm_screen_reset(screen_, 1);
+    cursor_visible_ = true;
+    cursor_shape_ = TerminalCursorShape::block;
+    bells_ = 0;
+    changed_rows_.set();
 }
 
 void VtermScreen::feed(std::string_view bytes) {
@@ -237,17 +265,31 @@ int VtermScreen::cursor_column() const {
     return pos.col + 1;
 }
 
+std::bitset<SCREEN_ROWS> VtermScreen::take_changed_rows() {
+    std::bitset<SCREEN_ROWS> rows = changed_rows_;
+    changed_rows_.reset();
+    return rows;
+}
+
 std::string VtermScreen::compare_with(const Screen& model) const {
+    return compare_rows_with(model, std::bitset<SCREEN_ROWS>().set());
+}
+
+std::string VtermScreen::compare_rows_with(const Screen& model,
+                                           std::bitset<SCREEN_ROWS> rows) const {
     if (rows_ < SCREEN_ROWS || columns_ < SCREEN_COLUMNS) {
         return "the terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
                ", smaller than the screen\n";
     }
-    std::ostringstream out;
+    const auto& glyphs = byte_to_glyph();
+    // Built only when something differs: most comparisons find nothing.
+    std::string out;
     int differences = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        if (!rows.test(static_cast<std::size_t>(row - 1))) continue;
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& want = model.at(Row{row}, Col{column});
-            char32_t want_char = cp437_to_unicode(want.ch);
+            char32_t want_char = glyphs[want.ch];
             int want_fg = want.fg & (BLINK_FLAG - 1);
             bool want_blink = (want.fg & BLINK_FLAG) != 0;
             // One read of the cell: comparing the whole screen is on the fuzzer's hot path.
@@ -262,31 +304,32 @@ std::string VtermScreen::compare_with(const Screen& model) const {
                 continue;
             }
             if (++differences > MAX_REPORTED) continue;
-            out << "row " << row << ", column " << column << ": shows "
-                << describe(got_char, got_fg, got_blink, got_bg)
-                << (extra ? " with other attributes" : "") << ", model has "
-                << describe(want_char, want_fg, want_blink, want.bg) << "\n";
+            out += "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                   ": shows " + describe(got_char, got_fg, got_blink, got_bg) +
+                   (extra ? " with other attributes" : "") + ", model has " +
+                   describe(want_char, want_fg, want_blink, want.bg) + "\n";
         }
     }
     if (differences > MAX_REPORTED) {
-        out << "... and " << differences - MAX_REPORTED << " more cells differ\n";
+        out += "... and " + std::to_string(differences - MAX_REPORTED) + " more cells differ\n";
     }
     if (cursor_visible_ != model.cursor_visible) {
-        out << "cursor " << (cursor_visible_ ? "shown" : "hidden") << ", model has it "
-            << (model.cursor_visible ? "shown" : "hidden") << "\n";
+        out += std::string("cursor ") + (cursor_visible_ ? "shown" : "hidden") + ", model has it " +
+               (model.cursor_visible ? "shown" : "hidden") + "\n";
     } else if (model.cursor_visible) {
         int want_column = std::min(static_cast<int>(model.column), SCREEN_COLUMNS);
         if (cursor_row() != model.row || cursor_column() != want_column) {
-            out << "cursor at row " << cursor_row() << ", column " << cursor_column()
-                << ", model has row " << model.row << ", column " << want_column << "\n";
+            out += "cursor at row " + std::to_string(cursor_row()) + ", column " +
+                   std::to_string(cursor_column()) + ", model has row " +
+                   std::to_string(model.row) + ", column " + std::to_string(want_column) + "\n";
         }
         TerminalCursorShape want_shape = model.cursor_shape == CursorShape::underline
                                              ? TerminalCursorShape::underline
                                              : TerminalCursorShape::block;
         if (cursor_shape_ != want_shape) {
-            out << "cursor shape " << shape_name(cursor_shape_) << ", model has "
-                << shape_name(want_shape) << "\n";
+            out += std::string("cursor shape ") + shape_name(cursor_shape_) + ", model has " +
+                   shape_name(want_shape) + "\n";
         }
     }
-    return out.str();
+    return out;
 }

@@ -3,6 +3,7 @@
 
 #include "console/screen_model.hpp"
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ class VtermScreen {
     // Feeds bytes as a program's output reaches the terminal (UTF-8).
     void feed(std::string_view bytes);
     void resize(int rows, int columns);
+    // A hard reset (RIS): blank, default modes and colours, no bells counted, as new.
+    void reset();
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
@@ -68,6 +71,11 @@ class VtermScreen {
     // no other attributes) and the cursor (visibility; position and shape when shown)
     // with the model. "" when they agree, else a description of the first differences.
     std::string compare_with(const Screen& model) const;
+    // The same for the marked rows only (bit row - 1) and the cursor, for a caller that
+    // knows the other rows still agree.
+    std::string compare_rows_with(const Screen& model, std::bitset<SCREEN_ROWS> rows) const;
+    // The rows of the top 25 whose cells the terminal has changed since the last call.
+    std::bitset<SCREEN_ROWS> take_changed_rows();
 
   private:
     // libvterm's callbacks, which report the cursor and bells.
@@ -80,4 +88,5 @@ class VtermScreen {
     bool cursor_visible_ = true;
     TerminalCursorShape cursor_shape_ = TerminalCursorShape::block;
     int bells_ = 0;
+    std::bitset<SCREEN_ROWS> changed_rows_;
 };
