@@ -116,7 +116,14 @@ struct Editor {
     std::vector<Row> line_rows;
     // How many cells from the start show the answer or showed it before a deletion.
     std::size_t drawn = 0;
+    // The first character whose cell may not show it: the cells before it are up to date.
+    std::size_t changed_from = 0;
 };
+
+// Notes that the text from index on has changed and is to be drawn again.
+void mark_changed(Editor& e, std::size_t index) {
+    e.changed_from = std::min(e.changed_from, index);
+}
 
 Place place_of(const Editor& e, std::size_t index) {
     const std::size_t offset = static_cast<std::size_t>(e.start_column - 1) + index;
@@ -140,16 +147,24 @@ void reach_line(Editor& e, std::size_t line) {
     }
 }
 
-// Echoes the whole answer, and blanks the cells that held text before a deletion.
+// Echoes the answer from its first changed character on, and blanks the cells that held
+// text before a deletion. Every line is reached first: cells written before a scroll would
+// move up with it just as the line's row does, so the screen ends the same, and each line
+// is then written in one go.
 void draw(Editor& e) {
     const std::size_t cells = std::max(e.text.size(), e.drawn);
-    for (std::size_t i = 0; i < cells; ++i) {
+    if (cells > 0) reach_line(e, place_of(e, cells - 1).line);
+    for (std::size_t i = e.changed_from; i < cells;) {
         const Place p = place_of(e, i);
-        reach_line(e, p.line);
-        const char ch = i < e.text.size() ? e.text[i] : ' ';
-        put_char_at(e.line_rows[p.line], p.column, static_cast<std::uint8_t>(ch));
+        const Row row = e.line_rows[p.line];
+        const std::size_t end = std::min(cells, i + PAST_END_COLUMN - p.column);
+        for (Col column = p.column; i < end; ++i, column = Col{column + 1}) {
+            const char ch = i < e.text.size() ? e.text[i] : ' ';
+            put_char_at(row, column, static_cast<std::uint8_t>(ch));
+        }
     }
     e.drawn = e.text.size();
+    e.changed_from = e.text.size();
 }
 
 // The visible cursor never stands past column 80: a position just after a full row is shown
@@ -192,6 +207,7 @@ PcKey next_key(Editor& e) {
 // Overwrites the character under the cursor, or inserts; the line never grows past its limit.
 bool type_char(Editor& e, std::uint8_t ch) {
     if (!e.insert_mode && e.position < e.text.size()) {
+        mark_changed(e, e.position);
         e.text[e.position++] = static_cast<char>(ch);
         return true;
     }
@@ -199,6 +215,7 @@ bool type_char(Editor& e, std::uint8_t ch) {
         beep();
         return false;
     }
+    mark_changed(e, e.position);
     e.text.insert(e.position, 1, static_cast<char>(ch));
     ++e.position;
     return true;
@@ -289,18 +306,25 @@ void apply(Editor& e, Action action, PcKey key) {
     case Action::backspace:
         if (e.position > 0) {
             e.text.erase(--e.position, 1);
+            mark_changed(e, e.position);
         } else if (!e.text.empty()) {
             e.text.erase(0, 1);
+            mark_changed(e, 0);
         }
         break;
     case Action::delete_under:
-        if (e.position < e.text.size()) e.text.erase(e.position, 1);
+        if (e.position < e.text.size()) {
+            e.text.erase(e.position, 1);
+            mark_changed(e, e.position);
+        }
         break;
     case Action::delete_to_end:
         e.text.erase(e.position);
+        mark_changed(e, e.position);
         break;
     case Action::clear:
         e.text.clear();
+        mark_changed(e, 0);
         e.position = 0;
         break;
     case Action::toggle_insert:

@@ -244,6 +244,49 @@ TEST_F(LineEditorTest, DeletionBlanksCellsOnEveryRowItHeld) {
     EXPECT_EQ(cursors_seen().at(0), (CursorSeen{true, CursorShape::underline, 23, 24}));
 }
 
+// Edits in the middle of an answer that spans three rows: every cell from the edit on is
+// drawn again, those before it stay, and cells the text no longer reaches are blanked.
+TEST_F(LineEditorTest, EditsInsideAWrappedAnswerShowTheWholeNewText) {
+    const std::string text = pattern(150);
+    struct WrappedCase {
+        const char* name;
+        std::vector<PcKey> keys;
+        std::string shown;
+    };
+    std::vector<PcKey> left_50(50, LEFT);
+    auto at_100 = [&](std::initializer_list<Step> steps) {
+        std::vector<PcKey> keys = left_50;
+        const std::vector<PcKey> rest = seq(steps);
+        keys.insert(keys.end(), rest.begin(), rest.end());
+        return keys;
+    };
+    const std::vector<WrappedCase> cases = {
+        {"overwrite", at_100({"#"}), text.substr(0, 100) + "#" + text.substr(101)},
+        {"insert", at_100({INS, "#"}), text.substr(0, 100) + "#" + text.substr(100)},
+        {"backspace", at_100({BACKSPACE}), text.substr(0, 99) + text.substr(100)},
+        {"delete", at_100({DEL}), text.substr(0, 100) + text.substr(101)},
+        {"delete to end", at_100({CTRL_END}), text.substr(0, 100)},
+        {"clear then type", at_100({ESC, "12"}), "12"},
+        {"home then insert", seq({HOME, INS, "#"}), "#" + text},
+        {"backspace at home", seq({HOME, BACKSPACE}), text.substr(1)},
+        {"tab overwrites", at_100({TAB}),
+         text.substr(0, 100) + std::string(4, ' ') + text.substr(104)},
+    };
+    for (const WrappedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        queue_keys(seq({text.c_str()}));
+        queue_keys(c.keys);
+        fake_terminal.arriving = {{ENTER}};
+        EXPECT_EQ(edit_line(), c.shown);
+        // The answer starts at row 23, column 24, and its third row scrolled the text area.
+        const std::string cells = padded(c.shown, 57 + 80 + 80);
+        EXPECT_EQ(row_text(22, 24), cells.substr(0, 57));
+        EXPECT_EQ(row_text(23), cells.substr(57, 80));
+        EXPECT_EQ(row_text(24), cells.substr(137, 80));
+    }
+}
+
 // A position just after a full row is shown at column 1 below; the text stays past the end of
 // its row, so the caller's line end moves down one row, not two.
 TEST_F(LineEditorTest, PositionAfterAFullRowShowsOnTheNextRow) {
