@@ -4,8 +4,11 @@
 #include "terminal/cp437.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -15,6 +18,14 @@ constexpr Cell ERASED_CELL{' ', 7, 0};
 constexpr Cell UNKNOWN_CELL{0, 0xFF, 0xFF};
 constexpr Pen ERASE_PEN{7, 0};
 constexpr int UNKNOWN = 0;
+
+// Cells are three bytes with no padding, so equal bytes are equal cells.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+bool same_cells(const std::array<Cell, SCREEN_COLUMNS>& a,
+                const std::array<Cell, SCREEN_COLUMNS>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 
 // Length in bytes of the UTF-8 form of a cell's glyph.
 int glyph_bytes(std::uint8_t ch) {
@@ -161,15 +172,18 @@ void Presenter::begin_repaint(std::string& out) {
     pen_ = ERASE_PEN;
     out += "\x1b[2J"; // ED 2: erase the whole display, the area beyond the screen included
     // Without bce the erased cells have the terminal's background: no model cell matches.
-    const Cell erased = erase_uses_background_ ? ERASED_CELL : UNKNOWN_CELL;
-    for (auto& row : shadow_)
-        row.fill(erased);
+    std::array<Cell, SCREEN_COLUMNS> erased_row;
+    erased_row.fill(erase_uses_background_ ? ERASED_CELL : UNKNOWN_CELL);
+    shadow_.fill(erased_row);
     shadow_known_ = true;
 }
 
 std::vector<Presenter::Run> Presenter::collect_runs(const Screen& screen) const {
     std::vector<Run> runs;
     for (int row = 1; row <= shown_rows_; ++row) {
+        // A frame mostly changes a row or two: a row the terminal already shows is passed
+        // over whole rather than cell by cell.
+        if (same_cells(screen.cells[row - 1], shadow_[row - 1])) continue;
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& wanted = screen.at(Row{row}, Col{column});
             if (wanted == shadow_[row - 1][column - 1]) continue;
@@ -263,12 +277,15 @@ std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::
             for (std::size_t j = 0; j < n; ++j)
                 if (i != j) steps[i * n + j] = step_cost(i, j);
         }
+        // Only a run in the set can be the last one drawn, and only one outside it the next:
+        // both are walked bit by bit, lowest first, so ties fall as in a plain count.
         for (std::size_t set = 1; set < sets; ++set) {
-            for (std::size_t last = 0; last < n; ++last) {
+            for (std::size_t in = set; in != 0; in &= in - 1) {
+                const auto last = static_cast<std::size_t>(std::countr_zero(in));
                 int here = cost[set * n + last];
                 if (here == NONE) continue;
-                for (std::size_t next = 0; next < n; ++next) {
-                    if (set & (std::size_t{1} << next)) continue;
+                for (std::size_t out = (sets - 1) & ~set; out != 0; out &= out - 1) {
+                    const auto next = static_cast<std::size_t>(std::countr_zero(out));
                     std::size_t grown = set | (std::size_t{1} << next);
                     int total = here + steps[last * n + next];
                     if (total < cost[grown * n + next]) {
