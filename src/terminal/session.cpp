@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ termios saved_modes{};
 bool have_saved_modes = false;
 bool in_raw_mode = false;
 bool output_touched = false;
+// Asked once, at start: a terminal that has hung up no longer answers as a terminal.
+int input_terminal = -1;
+int output_terminal = -1;
 int wake_pipe[2] = {-1, -1};
 
 volatile std::sig_atomic_t resize_flag = 0;
@@ -135,8 +139,9 @@ void leave_raw_mode() {
 // A terminal that does not take the restore within a moment is not waited for.
 constexpr int RESTORE_WAIT_MS = 200;
 
-void write_restore() {
-    if (!output_touched) return;
+// The errno of a write that failed, or 0: written, nothing to write, or not waited for.
+int write_restore() {
+    if (!output_touched) return 0;
     output_touched = false;
     const int current = current_restore;
     const char* p = restore_buffers[current];
@@ -145,13 +150,15 @@ void write_restore() {
         pollfd out{OUTPUT_FD, POLLOUT, 0};
         int ready = poll(&out, 1, RESTORE_WAIT_MS);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(out.revents & POLLOUT)) break;
+        if (ready <= 0) break;
         ssize_t n = write(OUTPUT_FD, p, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return errno;
         if (n <= 0) break;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return 0;
 }
 
 // A standard descriptor that was closed gets /dev/null, so input reads as ended and
@@ -168,6 +175,8 @@ void fill_closed_standard_descriptors() {
 
 void start_session(TerminalQuestions questions) {
     fill_closed_standard_descriptors();
+    input_is_terminal();
+    output_is_terminal();
     linux_console = is_linux_console();
     ask_terminal = questions == TerminalQuestions::ask && !linux_console && isatty(INPUT_FD) &&
                    isatty(OUTPUT_FD);
@@ -225,9 +234,10 @@ bool terminal_answers_pending() {
     return questions_sent && !answers.all_in;
 }
 
-void end_session() {
-    write_restore();
+int end_session() {
+    const int error = write_restore();
     leave_raw_mode();
+    return error;
 }
 
 void resume_session() {
@@ -246,6 +256,21 @@ void drain_signal_wake() {
 
 int pending_terminate_signal() {
     return terminate_signal;
+}
+
+void note_hang_up() {
+    if (terminate_signal == 0) terminate_signal = SIGHUP;
+}
+
+void die_by_signal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    // Only a signal whose default action is to be ignored comes back here; none of ours is.
+    std::_Exit(128 + sig);
 }
 
 SessionEvent take_session_event(int& signal_number) {
@@ -298,8 +323,22 @@ bool line_feed_keeps_column() {
 }
 
 bool input_is_terminal() {
-    return isatty(INPUT_FD) != 0;
+    if (input_terminal < 0) input_terminal = isatty(INPUT_FD) != 0 ? 1 : 0;
+    return input_terminal == 1;
 }
 bool output_is_terminal() {
-    return isatty(OUTPUT_FD) != 0;
+    if (output_terminal < 0) output_terminal = isatty(OUTPUT_FD) != 0 ? 1 : 0;
+    return output_terminal == 1;
+}
+
+bool terminal_cannot_draw() {
+    const char* term = std::getenv("TERM");
+    return output_is_terminal() && term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+bool output_shares_error_file() {
+    struct stat out {};
+    struct stat error {};
+    return fstat(OUTPUT_FD, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+           out.st_dev == error.st_dev && out.st_ino == error.st_ino;
 }

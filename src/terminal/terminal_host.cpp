@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -31,9 +34,47 @@ constexpr int GIVE_UP_MS = 200;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
 
-// Every way out but a crash: the terminal restored, then the program's last work.
-[[noreturn]] void leave(int status) {
+// Every way out by a signal but a crash: the terminal restored, the program's last work
+// done, then the signal's own end, so the one who started the program sees it killed.
+[[noreturn]] void leave_by_signal(int sig) {
     end_session();
+    run_exit_hook();
+    die_by_signal(sig);
+}
+
+// The signal a failed write ends the program by, or 0 when it ends by saying why.
+int signal_for_write_error(int error) {
+    // In a pipeline whose reader has gone, the end programs get from SIGPIPE.
+    if (error == EPIPE) return SIGPIPE;
+    // A terminal that has hung up refuses writes before the program has read its end.
+    if (error == EIO && output_is_terminal()) return SIGHUP;
+    return 0;
+}
+
+[[noreturn]] void fail_for_write_error(int error) {
+    if (!output_shares_error_file()) {
+        std::fprintf(stderr, "textlife: cannot write to the terminal: %s\n", std::strerror(error));
+    }
+    finish_program(1);
+}
+
+// The screen cannot be written: what can be is restored, and the failure is told.
+[[noreturn]] void leave_after_write_error(int error) {
+    if (int sig = signal_for_write_error(error)) leave_by_signal(sig);
+    end_session();
+    fail_for_write_error(error);
+}
+
+// Every way out by a status: the terminal restored, then the program's last work. Closing
+// bytes that cannot be written fail the program as any other write does.
+[[noreturn]] void leave(int status) {
+    if (const int error = end_session()) {
+        if (int sig = signal_for_write_error(error)) {
+            run_exit_hook();
+            die_by_signal(sig);
+        }
+        fail_for_write_error(error);
+    }
     finish_program(status);
 }
 
@@ -47,27 +88,30 @@ TerminalSize measure_terminal() {
     return TerminalSize{};
 }
 
-// Writes everything, retrying short writes and interruptions; a terminal that is gone
-// ends the program quietly rather than spinning on it.
+// Writes everything, retrying short writes and interruptions; output that cannot be
+// written ends the program, saying why, rather than spinning on it.
 void write_all(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         // On the way out after a signal, a terminal that takes nothing is not waited for.
         if (int sig = pending_terminate_signal()) {
             pollfd out{OUTPUT_FD, POLLOUT, 0};
-            if (poll(&out, 1, GIVE_UP_MS) <= 0) leave(128 + sig);
+            if (poll(&out, 1, GIVE_UP_MS) <= 0) leave_by_signal(sig);
         }
         ssize_t n = write(OUTPUT_FD, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             // A terminal that stopped reading must not keep an ending signal waiting.
-            if (int sig = pending_terminate_signal()) leave(128 + sig);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (int sig = pending_terminate_signal()) leave_by_signal(sig);
+        } else if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             pollfd out{OUTPUT_FD, POLLOUT, 0};
             poll(&out, 1, 1000);
         } else {
-            leave(0);
+            const int error = errno;
+            // Already on the way out by a signal: that stays the way out.
+            if (int sig = pending_terminate_signal()) leave_by_signal(sig);
+            leave_after_write_error(error);
         }
     }
 }
@@ -179,8 +223,14 @@ bool TerminalHost::read_input() {
     char buffer[READ_CHUNK];
     ssize_t n = read(INPUT_FD, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if ((n == 0 || (n < 0 && errno == EIO)) && input_is_terminal()) {
+        // End of file or EIO from a terminal: it hung up, signal or no signal.
+        note_hang_up();
+        mark_input_ended();
+        return false;
+    }
     if (n <= 0) {
-        // End of file, or EIO from a terminal that hung up.
+        // The end of piped input or of a file: the designed normal end.
         mark_input_ended();
         return key_pending();
     }
@@ -215,7 +265,7 @@ bool TerminalHost::handle_session_events() {
         case SessionEvent::terminate:
             show_screen();
             await_answers();
-            leave(128 + sig);
+            leave_by_signal(sig);
         case SessionEvent::suspend:
             // Returns once the program is continued, in raw mode again.
             suspend_session();
@@ -300,6 +350,13 @@ void TerminalHost::end_program(int status) {
 } // namespace
 
 void start_terminal() {
+    // Nothing is touched on a terminal that would show every frame as garbage.
+    if (terminal_cannot_draw()) {
+        std::fputs("textlife: a dumb terminal (TERM=dumb) cannot show the screen; run it in a "
+                   "terminal that moves the cursor and shows colours\n",
+                   stderr);
+        std::exit(1);
+    }
     start_session();
     static TerminalHost host;
     set_console_host(&host);

@@ -102,18 +102,6 @@ struct Fd {
     }
 };
 
-// Everything left in a pipe whose writers are all gone.
-std::string read_to_end(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
 class ThroughPipes : public ::testing::TestWithParam<ArgumentsCase> {};
 
 // As in: textlife --help | head, typed at a terminal that stays the program's keyboard.

@@ -2,8 +2,13 @@
 #include "hostile_fixture.hpp"
 
 #include "spelled_bytes.hpp"
-
 #include "terminal/cp437.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace hostile {
 
@@ -166,8 +171,66 @@ AssertionResult terminal_restored(GameTerminal& term) {
     return AssertionSuccess();
 }
 
+AssertionResult ends_with_restore(const GameTerminal& term) {
+    // What the restore does last: CUP to the start of row 25, below the screen, and EL 2
+    // to clear it for the shell. What comes before is seen in terminal_restored.
+    constexpr std::string_view PARK = "\x1b[25;1H\x1b[2K";
+    const std::string& output = term.raw_output();
+    if (output.ends_with(PARK)) return AssertionSuccess();
+    const std::size_t tail = std::min<std::size_t>(output.size(), 40);
+    return AssertionFailure() << "the output does not end with the restore; its last bytes: "
+                              << ::testing::PrintToString(output.substr(output.size() - tail));
+}
+
+PipedProgram::PipedProgram(const GameOptions& options) {
+    int keys[2];
+    int screen[2];
+    if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (pipe2(screen, O_CLOEXEC) != 0) {
+        close(keys[0]);
+        close(keys[1]);
+        throw std::runtime_error("pipe");
+    }
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    keys_ = keys[1];
+    screen_ = screen[0];
+    try {
+        process_ = std::make_unique<PlainProcess>(options, keys[0], screen[1], null_fd);
+    } catch (...) {
+        for (int fd : {keys[0], screen[1], null_fd, keys_, screen_})
+            close(fd);
+        throw;
+    }
+    for (int fd : {keys[0], screen[1], null_fd})
+        close(fd);
+}
+
+PipedProgram::~PipedProgram() {
+    process_.reset();
+    for (int fd : {keys_, screen_})
+        if (fd >= 0) close(fd);
+}
+
+void PipedProgram::send_and_close(std::string_view keys) {
+    // The program may be gone before its keys are written: EPIPE here, never SIGPIPE.
+    const auto previous = signal(SIGPIPE, SIG_IGN);
+    [[maybe_unused]] ssize_t ignored = write(keys_, keys.data(), keys.size());
+    signal(SIGPIPE, previous);
+    close(keys_);
+    keys_ = -1;
+}
+
+void PipedProgram::close_screen() {
+    close(screen_);
+    screen_ = -1;
+}
+
 std::string name_of(Where where) {
     switch (where) {
+    case Where::starting:
+        return "Starting";
+    case Where::mid_answer:
+        return "MidAnswer";
     case Where::command_wait:
         return "AtCommandWait";
     case Where::dialogue:
@@ -183,6 +246,7 @@ std::string name_of(Where where) {
 }
 
 AssertionResult go_to(GameTerminal& term, Where where) {
+    if (where == Where::starting) return AssertionSuccess();
     if (auto up = term.wait_for("the start-up screen",
                                 [](const VtermScreen& s) { return at_command_wait(s, 0); });
         !up) {
@@ -204,6 +268,10 @@ AssertionResult go_to(GameTerminal& term, Where where) {
     if (where == Where::partial_key) {
         // The start of a cursor key's sequence, never finished.
         return term.send_keys("\x1b[1;");
+    }
+    if (where == Where::mid_answer) {
+        if (auto sent = term.send_keys("12"); !sent) return sent;
+        return term.wait_for_text(COMMAND_ROW, static_cast<int>(X_PROMPT.size()) + 1, "12");
     }
     if (where == Where::fatal_stop) {
         if (auto sent = term.send_keys(keys::CTRL_C); !sent) return sent;

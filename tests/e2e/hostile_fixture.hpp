@@ -5,6 +5,7 @@
 #include "game_fixture.hpp"
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,9 +38,20 @@ std::string colour_differences(const VtermScreen& screen, bool command_line);
 // The terminal as the program found it: the same modes, the cursor shown in the terminal's
 // own shape, and what comes next written in the default colours and wrapped at the edge.
 ::testing::AssertionResult terminal_restored(GameTerminal& term);
+// The program's last bytes are the restore's last step: the cursor parked below the screen.
+::testing::AssertionResult ends_with_restore(const GameTerminal& term);
 
-// The states a test can put the program in before the hostile event.
-enum class Where { command_wait, dialogue, fatal_stop, partial_key, small_terminal };
+// The states a test can put the program in before the hostile event. starting waits for
+// nothing: the program may not have set up its terminal yet.
+enum class Where {
+    starting,
+    command_wait,
+    dialogue,
+    mid_answer,
+    fatal_stop,
+    partial_key,
+    small_terminal
+};
 
 std::string name_of(Where where);
 
@@ -48,5 +60,28 @@ inline void PrintTo(const Where& where, std::ostream* out) {
 }
 
 ::testing::AssertionResult go_to(GameTerminal& term, Where where);
+
+// The program with no terminal, between two pipes, its error output thrown away: keys
+// go into one, the screen comes out of the other. Whatever is still open is closed at the
+// end.
+class PipedProgram {
+  public:
+    explicit PipedProgram(const GameOptions& options = {});
+    ~PipedProgram();
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    // Writes keys; the program's input then ends.
+    void send_and_close(std::string_view keys);
+    // The reader of the screen goes away.
+    void close_screen();
+    int screen_fd() const { return screen_; }
+    PlainProcess& process() { return *process_; }
+
+  private:
+    int keys_ = -1;
+    int screen_ = -1;
+    std::unique_ptr<PlainProcess> process_;
+};
 
 } // namespace hostile

@@ -15,6 +15,23 @@ using namespace std::chrono_literals;
 
 // --- Signals that end the program ---
 
+// No core files from the crashes and quits the tests provoke on purpose.
+class NoCoreDumps {
+  public:
+    NoCoreDumps() {
+        getrlimit(RLIMIT_CORE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreDumps() { setrlimit(RLIMIT_CORE, &saved_); }
+    NoCoreDumps(const NoCoreDumps&) = delete;
+    NoCoreDumps& operator=(const NoCoreDumps&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
 struct SignalCase {
     int signal;
     Where where;
@@ -24,28 +41,36 @@ void PrintTo(const SignalCase& test, std::ostream* out) {
     *out << "SIG" << sigabbrev_np(test.signal) << ' ' << name_of(test.where);
 }
 
-class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
+class WaysOut : public ::testing::TestWithParam<SignalCase> {};
 
-TEST_P(TerminatingSignal, EndsWith128PlusTheSignalAndTheTerminalAsFound) {
+// Whatever the program was doing, a signal from outside ends it by that signal (so a shell
+// sees it killed, and a script's loop stops on Ctrl+C), after it has put the terminal back.
+TEST_P(WaysOut, EndByTheSignalWithTheTerminalAsFound) {
+    NoCoreDumps no_core;
     GameTerminal term;
     ASSERT_TRUE(go_to(term, GetParam().where));
     term.send_signal(GetParam().signal);
 
     ASSERT_TRUE(term.wait_for_exit()) << "still running after the signal";
-    EXPECT_EQ(*term.exit_status(), exited_with(128 + GetParam().signal));
+    EXPECT_EQ(*term.exit_status(), killed_by(GetParam().signal));
     EXPECT_TRUE(terminal_restored(term));
+    // Killed before it wrote anything, a program has nothing to put back.
+    if (GetParam().where != Where::starting || !term.raw_output().empty()) {
+        EXPECT_TRUE(ends_with_restore(term));
+    }
 }
 
-std::vector<SignalCase> terminating_cases() {
+std::vector<SignalCase> ways_out() {
     std::vector<SignalCase> cases;
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
-        for (Where where : {Where::command_wait, Where::dialogue, Where::fatal_stop})
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
+        for (Where where : {Where::starting, Where::command_wait, Where::dialogue,
+                            Where::mid_answer, Where::fatal_stop, Where::small_terminal})
             cases.push_back({sig, where});
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, TerminatingSignal, ::testing::ValuesIn(terminating_cases()),
+INSTANTIATE_TEST_SUITE_P(Hostile, WaysOut, ::testing::ValuesIn(ways_out()),
                          [](const auto& test_case) {
                              return std::string(sigabbrev_np(test_case.param.signal)) + "_" +
                                     name_of(test_case.param.where);
@@ -66,26 +91,9 @@ TEST(HostileFrozenTerminal, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
     EXPECT_TRUE(term.wait_for_end_unread()) << "blocked on its output after SIGTERM";
     // Only now is the terminal read again, which lets a blocked program go on.
     ASSERT_TRUE(term.wait_for_exit()) << "still running once the terminal reads again";
-    EXPECT_EQ(*term.exit_status(), exited_with(128 + SIGTERM));
+    EXPECT_EQ(*term.exit_status(), killed_by(SIGTERM));
     EXPECT_EQ(term.modes_changed(), "");
 }
-
-// No core files from the crashes the tests provoke on purpose.
-class NoCoreDumps {
-  public:
-    NoCoreDumps() {
-        getrlimit(RLIMIT_CORE, &saved_);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_CORE, &none);
-    }
-    ~NoCoreDumps() { setrlimit(RLIMIT_CORE, &saved_); }
-    NoCoreDumps(const NoCoreDumps&) = delete;
-    NoCoreDumps& operator=(const NoCoreDumps&) = delete;
-
-  private:
-    rlimit saved_{};
-};
 
 class CrashSignal : public ::testing::TestWithParam<int> {};
 

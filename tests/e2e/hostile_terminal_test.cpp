@@ -2,9 +2,12 @@
 // cannot be written, and long idling.
 #include "hostile_fixture.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -14,23 +17,43 @@ using namespace std::chrono_literals;
 
 // --- Hang-up ---
 
-class HangUp : public ::testing::TestWithParam<Where> {};
+struct HangUpCase {
+    Where where;
+    // Without it, closing the terminal sends no SIGHUP: the program sees only its reads end.
+    bool controlling_terminal;
+};
 
-TEST_P(HangUp, TheProgramEnds) {
-    GameTerminal term;
-    ASSERT_TRUE(go_to(term, GetParam()));
+void PrintTo(const HangUpCase& test, std::ostream* out) {
+    *out << name_of(test.where) << (test.controlling_terminal ? "" : " without SIGHUP");
+}
+
+class HangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+// However the program learns the terminal is gone, from the signal or from the end of its
+// input, it ends as the signal ends it.
+TEST_P(HangUp, EndsTheProgramAsSighupDoes) {
+    GameTerminal term({.controlling_terminal = GetParam().controlling_terminal});
+    ASSERT_TRUE(go_to(term, GetParam().where));
     term.hang_up();
 
     ASSERT_TRUE(term.wait_for_exit()) << "still running after the terminal was closed";
-    // Status 0 when the gone terminal was noticed first, 128 + SIGHUP when the signal was.
-    const ExitStatus status = *term.exit_status();
-    EXPECT_TRUE(status == exited_with(0) || status == exited_with(128 + SIGHUP))
-        << describe(status);
+    EXPECT_EQ(*term.exit_status(), killed_by(SIGHUP));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, HangUp,
-                         ::testing::Values(Where::command_wait, Where::dialogue, Where::fatal_stop),
-                         [](const auto& test_case) { return name_of(test_case.param); });
+std::vector<HangUpCase> hang_ups() {
+    std::vector<HangUpCase> cases;
+    for (bool controlling : {true, false}) {
+        for (Where where : {Where::command_wait, Where::dialogue, Where::fatal_stop})
+            cases.push_back({where, controlling});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HangUp, ::testing::ValuesIn(hang_ups()),
+                         [](const auto& test_case) {
+                             return name_of(test_case.param.where) +
+                                    (test_case.param.controlling_terminal ? "" : "WithoutSighup");
+                         });
 
 // --- Resizes ---
 
@@ -96,12 +119,17 @@ TEST(HostileResize, TooSmallShowsTheNoticeAndDropsKeys) {
 
 // --- Output that cannot be written ---
 
+enum class Output { closed_pipe, full_disk };
+
 struct OutputCase {
     const char* name;
     // Where the screen goes: a pipe whose reader has closed it, or a full disk.
-    bool to_closed_pipe;
+    Output screen;
     const char* keys;
     bool input_ends;
+    ExitStatus ends;
+    // What standard error, a pipe of its own, holds afterwards.
+    std::string_view error;
 };
 
 void PrintTo(const OutputCase& output, std::ostream* out) {
@@ -110,13 +138,17 @@ void PrintTo(const OutputCase& output, std::ostream* out) {
 
 class UnwritableOutput : public ::testing::TestWithParam<OutputCase> {};
 
-// As in: printf 'n' | textlife | true, with the reader long gone.
-TEST_P(UnwritableOutput, EndsWithStatusZero) {
+// As in: printf 'n' | textlife | true, with the reader long gone, and textlife > /dev/full.
+// A closed pipe ends the program by SIGPIPE, as in any pipeline; a failed write says why
+// and fails.
+TEST_P(UnwritableOutput, EndsTellingWhy) {
     const OutputCase& test = GetParam();
     int input[2];
+    int error[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(error, O_CLOEXEC), 0);
     int screen_fd = -1;
-    if (test.to_closed_pipe) {
+    if (test.screen == Output::closed_pipe) {
         int output[2];
         ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
         close(output[0]);
@@ -124,14 +156,12 @@ TEST_P(UnwritableOutput, EndsWithStatusZero) {
     } else {
         screen_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     }
-    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(screen_fd, 0);
-    ASSERT_GE(null_fd, 0);
 
-    PlainProcess program({}, input[0], screen_fd, null_fd);
+    PlainProcess program({}, input[0], screen_fd, error[1]);
     close(input[0]);
     close(screen_fd);
-    close(null_fd);
+    close(error[1]);
 
     // The program may be gone before its keys are written: EPIPE here, never SIGPIPE.
     const std::string_view keys = test.keys;
@@ -142,16 +172,59 @@ TEST_P(UnwritableOutput, EndsWithStatusZero) {
 
     const bool ended = program.wait_for_exit();
     if (!test.input_ends) close(input[1]);
+    const std::string said = read_to_end(error[0]);
+    close(error[0]);
     ASSERT_TRUE(ended) << "still running after its output failed";
-    EXPECT_EQ(*program.exit_status(), exited_with(0));
+    EXPECT_EQ(*program.exit_status(), test.ends);
+    EXPECT_EQ(said, test.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, UnwritableOutput,
-                         ::testing::Values(OutputCase{"ClosedPipe", true, "n", true},
-                                           OutputCase{"ClosedPipeInputOpen", true, "", false},
-                                           OutputCase{"FullDisk", false, "n10\r5\r", true},
-                                           OutputCase{"FullDiskInputOpen", false, "", false}),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+constexpr std::string_view DISK_FULL = "textlife: cannot write to the terminal: No space left on "
+                                       "device\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, UnwritableOutput,
+    ::testing::Values(
+        OutputCase{"ClosedPipe", Output::closed_pipe, "n", true, killed_by(SIGPIPE), ""},
+        OutputCase{"ClosedPipeInputOpen", Output::closed_pipe, "", false, killed_by(SIGPIPE), ""},
+        OutputCase{"FullDisk", Output::full_disk, "n10\r5\r", true, exited_with(1), DISK_FULL},
+        OutputCase{"FullDiskInputOpen", Output::full_disk, "", false, exited_with(1), DISK_FULL}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// With standard error on the same full disk there is nowhere to say it; the status still
+// tells.
+TEST(HostileUnwritableOutput, FullDiskForBothOutputsStillFails) {
+    const int full_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(full_fd, 0);
+    ASSERT_GE(null_fd, 0);
+    PlainProcess program({}, null_fd, full_fd, full_fd);
+    close(full_fd);
+    close(null_fd);
+    ASSERT_TRUE(program.wait_for_exit()) << "still running after its output failed";
+    EXPECT_EQ(*program.exit_status(), exited_with(1));
+}
+
+// As in: printf 'n10\r5\rr' | textlife | head -c 10, when the whole screen fits in the pipe
+// and the reader has gone by the time the program ends: only the closing bytes meet the
+// closed pipe, and that is still a failed write.
+TEST(HostileUnwritableOutput, ReaderGoneBeforeTheClosingBytesEndsBySigpipe) {
+    PipedProgram program;
+    // The start-up screen, whose last text is the counter's label.
+    std::string drawn;
+    char buffer[4096];
+    while (drawn.find("Tick") == std::string::npos) {
+        const ssize_t n = read(program.screen_fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0) << "the output ended before the start-up screen";
+        drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    program.close_screen();
+    program.send_and_close("");
+
+    ASSERT_TRUE(program.process().wait_for_exit()) << "still running after its input ended";
+    EXPECT_EQ(*program.process().exit_status(), killed_by(SIGPIPE));
+}
 
 // --- Closed standard descriptors ---
 

@@ -473,12 +473,8 @@ TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
 
     if (GetParam() == Way::hang_up) {
         // A hang-up reaches the program as the end of its input or as SIGHUP, whichever it
-        // sees first; the field is saved either way.
-        const ExitStatus hang_up_ends[] = {exited_with(0), exited_with(128 + SIGHUP),
-                                           killed_by(SIGHUP)};
-        EXPECT_NE(std::find(std::begin(hang_up_ends), std::end(hang_up_ends), ending.status),
-                  std::end(hang_up_ends))
-            << ending.status;
+        // sees first; it ends as SIGHUP ends it, and the field is saved either way.
+        EXPECT_EQ(ending.status, killed_by(SIGHUP));
     } else {
         EXPECT_EQ(ending.status, unsaved.status);
     }

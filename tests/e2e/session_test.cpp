@@ -38,7 +38,7 @@ TEST_F(GameTest, HungUpTerminalEndsTheProgram) {
     ASSERT_TRUE(wait_for_prompt(X_PROMPT));
     term().hang_up();
     ASSERT_TRUE(term().wait_for_exit()) << "still running after the hang-up";
-    EXPECT_TRUE(term().exit_status()->exited) << *term().exit_status();
+    EXPECT_EQ(*term().exit_status(), killed_by(SIGHUP));
 }
 
 class OutsideSignal : public GameTest, public ::testing::WithParamInterface<int> {};
@@ -50,7 +50,7 @@ TEST_P(OutsideSignal, EndsTheProgramWithTheTerminalRestored) {
     term().send_signal(GetParam());
 
     ASSERT_TRUE(term().wait_for_exit());
-    EXPECT_TRUE(term().exit_status()->exited) << *term().exit_status();
+    EXPECT_EQ(*term().exit_status(), killed_by(GetParam()));
     EXPECT_EQ(term().modes_changed(), "");
     EXPECT_TRUE(term().screen().cursor_visible());
 }

@@ -82,6 +82,17 @@ void reset_signals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The session leader lets go of its terminal; the SIGHUP that comes with that is ignored.
+void give_up_controlling_terminal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGHUP, &ignore, &previous);
+    ioctl(STDIN_FILENO, TIOCNOTTY);
+    sigaction(SIGHUP, &previous, nullptr);
+}
+
 // In a child, between fork and exec: only async-signal-safe calls from here on.
 [[noreturn]] void become_program(char* const argv[], char* const envp[], int keys_fd) {
     if (keys_fd >= 0) dup2(keys_fd, STDIN_FILENO);
@@ -229,6 +240,7 @@ void GameTerminal::start(const GameOptions& options) {
         // Wait until the parent has noted the terminal's modes, so it sees them untouched.
         wait_for_go(gate[0]);
         reset_signals();
+        if (!options.controlling_terminal) give_up_controlling_terminal();
         if (job_control_) run_job_shell(argv.data(), envp.data(), keys[0], events[1]);
         become_program(argv.data(), envp.data(), keys[0]);
     }
@@ -468,6 +480,17 @@ PlainProcess::~PlainProcess() {
         poll(nullptr, 0, 5);
     }
     return ::testing::AssertionSuccess();
+}
+
+std::string read_to_end(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 std::string termios_differences(const termios& before, const termios& after) {

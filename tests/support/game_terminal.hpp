@@ -43,6 +43,9 @@ struct GameOptions {
     // its own, in the terminal's foreground, its parent a stand-in shell that reports every
     // stop, continue and end. Only then does a stop signal stop it.
     bool job_control = false;
+    // False: the terminal is not the program's controlling terminal, so closing it sends no
+    // SIGHUP and the program learns of the hang-up only from its reads.
+    bool controlling_terminal = true;
 };
 
 // How the program ended: its exit status, or the signal that killed it.
@@ -231,3 +234,7 @@ class PlainProcess {
 // "" when the two sets of modes agree in every flag, control character and speed, else a
 // line per field that differs.
 std::string termios_differences(const termios& before, const termios& after);
+
+// Everything left in a pipe whose writers are all gone (a PlainProcess's output, read
+// once the parent's copy of the write end is closed).
+std::string read_to_end(int fd);

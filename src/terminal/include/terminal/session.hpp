@@ -22,8 +22,9 @@ void take_terminal_answer(std::string_view answer);
 // The terminal was asked and has not answered everything yet.
 bool terminal_answers_pending();
 // Undoes everything the session changed, once: modes, autowrap, cursor, colours; parks
-// the cursor below the screen. Safe to call more than once.
-void end_session();
+// the cursor below the screen. Safe to call more than once. Returns the errno of a failed
+// write of the closing bytes, else 0 (a terminal that takes nothing is not waited for).
+int end_session();
 // Enters raw mode again after the program was continued from a stop.
 void resume_session();
 
@@ -34,6 +35,12 @@ void drain_signal_wake();
 
 // The signal that asked the program to end, or 0; lets a blocked write give up.
 int pending_terminate_signal();
+// The terminal hung up without a signal (its reads ended): the program ends as SIGHUP
+// ends it, unless another ending signal came first.
+void note_hang_up();
+// Ends the program by the signal's default action, unblocked, so that the parent sees it
+// killed by that signal (a shell: status 128 + sig). The terminal must be restored first.
+[[noreturn]] void die_by_signal(int sig);
 
 enum class SessionEvent { none, resize, terminate, suspend, resumed };
 // Takes the next event that a signal left, or none. For terminate, signal_number is set.
@@ -49,5 +56,11 @@ bool is_linux_console();
 bool erase_uses_background();
 // False where the output modes turn LF into CR LF (output to a terminal not in raw mode).
 bool line_feed_keeps_column();
+// Whether the keyboard and the screen are terminals, as they were at the start.
 bool input_is_terminal();
 bool output_is_terminal();
+// The screen is a terminal that says it cannot move the cursor (TERM=dumb).
+bool terminal_cannot_draw();
+// Standard output and standard error are the same file, so a failing output has nowhere
+// to say so.
+bool output_shares_error_file();
