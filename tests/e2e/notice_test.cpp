@@ -2,7 +2,10 @@
 // keys it drops, the keys that leave from it, and the game as it was once the terminal grows.
 #include "game_fixture.hpp"
 #include "hostile_fixture.hpp"
+#include "saved_field.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,26 @@ TEST_F(GameTest, GrowingBackShowsTheAnswerAsItWas) {
     send("\r7\r");
     ASSERT_TRUE(wait_for_command_line(0));
     EXPECT_TRUE(screen_is(expected_screen({{40, 10}, {12, 7}}, 0)));
+}
+
+// Keys from a pipe are a script, not a person who cannot see: under the notice they still
+// count. The field saved at the end shows the cell they made.
+TEST(NoticeWithPipedKeys, KeysStillReachTheGame) {
+    std::string scratch =
+        (std::filesystem::temp_directory_path() / "textlife-notice.XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const std::string saved_path = scratch + "/field.rle";
+    GameTerminal term({.args = {"--save", saved_path}, .rows = 20, .cols = 60, .stdin_pipe = true});
+    ASSERT_TRUE(term.wait_for("the notice for 60x20", [](const VtermScreen& s) {
+        return shown_words(s) == notice_for(20, 60);
+    }));
+    ASSERT_TRUE(term.send_keys("n10\r5\rq"));
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(term.exit_status(), exited_with(0));
+    const SavedField saved = read_saved_field(saved_path);
+    std::filesystem::remove_all(scratch);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    EXPECT_EQ(saved.live, (std::set<std::pair<int, int>>{{10, 5}}));
 }
 
 } // namespace
