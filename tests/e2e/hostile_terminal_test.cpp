@@ -61,6 +61,13 @@ TEST(HostileResize, StormWhileTypingEndsWithTheExactScreen) {
     constexpr int RESIZES = 200;
     constexpr int KEY_EVERY = 25;
     const std::string typed = "n40\r12\r";
+    // The command row after each key: a key counts once its echo is seen, before the next
+    // resize can shrink the terminal under it.
+    const std::string x_prompt(X_PROMPT);
+    const std::string y_prompt(Y_PROMPT);
+    const std::vector<std::string> row_after = {x_prompt,      x_prompt + "4", x_prompt + "40",
+                                                y_prompt,      y_prompt + "1", y_prompt + "12",
+                                                command_row(0)};
 
     GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));
@@ -72,7 +79,11 @@ TEST(HostileResize, StormWhileTypingEndsWithTheExactScreen) {
         const int rows = (key_now ? 24 : 10) + static_cast<int>(generator() % 37);
         const int columns = (key_now ? 80 : 40) + static_cast<int>(generator() % 121);
         term.resize(rows, columns);
-        if (key_now) term.send_keys(typed.substr(next_key++, 1));
+        if (key_now) {
+            ASSERT_TRUE(term.send_keys(typed.substr(next_key, 1)));
+            ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, row_after[next_key]));
+            ++next_key;
+        }
         term.pump(2ms);
         ASSERT_TRUE(term.running()) << "ended at resize " << i;
     }
