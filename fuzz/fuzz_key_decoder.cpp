@@ -129,12 +129,12 @@ void check_held_state(const KeyDecoder& decoder) {
     fuzz_check(live_bytes <= MAX_DECODER_HEAP, "the decoder holds more than a short sequence");
     if (decoder.has_partial()) {
         const milliseconds left = decoder.time_left();
-        fuzz_check(left > milliseconds{0} && left <= ESC_TIMEOUT,
-                   "held bytes wait longer than the Esc timeout");
+        fuzz_check(left > milliseconds{0} && left <= ANSWER_TIMEOUT,
+                   "held bytes wait longer than an answer's timeout");
     }
 }
 
-// Runs the steps through a fresh decoder, then lets the Esc timeout pass.
+// Runs the steps through a fresh decoder, then lets the longest timeout pass.
 Keys run(const std::vector<Step>& steps, std::size_t byte_count) {
     Keys keys;
     // Room for every key up front, so only the decoder allocates while counting.
@@ -149,8 +149,8 @@ Keys run(const std::vector<Step>& steps, std::size_t byte_count) {
             decoder.advance(step.pause, keys);
             check_held_state(decoder);
         }
-        decoder.advance(ESC_TIMEOUT, keys);
-        fuzz_check(!decoder.has_partial(), "bytes still held after the Esc timeout");
+        decoder.advance(ANSWER_TIMEOUT, keys);
+        fuzz_check(!decoder.has_partial(), "bytes still held after an answer's timeout");
         // Whatever came before, a key typed now is a key at once.
         Keys enter;
         enter.reserve(2);

@@ -169,7 +169,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out,
 void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out) {
     if (!has_partial() || elapsed <= std::chrono::milliseconds::zero()) return;
     // Compared before adding, so no elapsed time is too large to count.
-    if (elapsed < ESC_TIMEOUT - waited_) {
+    if (elapsed < time_limit() - waited_) {
         waited_ += elapsed;
         return;
     }
@@ -194,6 +194,15 @@ void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& 
     }
     clear();
     if (key) out.push_back(*key);
+}
+
+// A DCS or OSC string with something after its introducer, or a CSI with a private marker,
+// can only be the terminal's answer, never a key.
+std::chrono::milliseconds KeyDecoder::time_limit() const {
+    const bool string_begun = stage_ == Stage::string || stage_ == Stage::string_escape;
+    const bool report_begun = stage_ == Stage::csi && !alt_ && partial_.size() > 2 &&
+                              is_private_marker(static_cast<unsigned char>(partial_[2]));
+    return string_begun || report_begun ? ANSWER_TIMEOUT : ESC_TIMEOUT;
 }
 
 void KeyDecoder::take_byte(unsigned char byte, std::vector<PcKey>& out) {

@@ -214,7 +214,7 @@ void TerminalHost::advance_decoder() {
 void TerminalHost::mark_input_ended() {
     input_ended_ = true;
     std::vector<PcKey> keys;
-    decoder_.advance(ESC_TIMEOUT, keys);
+    decoder_.advance(ANSWER_TIMEOUT, keys);
     queue_keys(keys);
 }
 

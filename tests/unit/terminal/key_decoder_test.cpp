@@ -517,20 +517,39 @@ TEST(KeyDecoderReplies, KeyFeedsDropReports) {
     EXPECT_EQ(feed_all(decoder, "\x1bP1$r2 q\x1b\\x"), Keys{ch('x')});
 }
 
-TEST(KeyDecoderReplies, AnAnswerCutShortIsDroppedAtTheTimeout) {
-    for (std::string_view bytes : {"\x1bP1$r2 q", "\x1b]12;rgb:0/0/0\x1b", "\x1b[?1036;2$"}) {
-        SCOPED_TRACE(spelled(bytes));
-        KeyDecoder decoder;
-        Keys keys;
-        std::vector<std::string> reports;
-        decoder.feed(bytes, keys, reports);
-        EXPECT_TRUE(decoder.has_partial());
-        decoder.advance(ESC_TIMEOUT, keys);
-        EXPECT_TRUE(keys.empty());
-        EXPECT_FALSE(decoder.has_partial());
-        decoder.feed("r", keys, reports);
-        EXPECT_EQ(keys, Keys{ch('r')});
-        EXPECT_TRUE(reports.empty());
+// An answer split by a slow line: its rest may come later than a key's would, and must not
+// become keys ("q" ends the program).
+struct SplitAnswer {
+    std::string_view first;
+    std::string_view rest;
+};
+constexpr SplitAnswer SPLIT_ANSWERS[] = {
+    {"\x1bP1$r2", " q\x1b\\"},
+    {"\x1b]12;rgb:0/0/0\x1b", "\\"},
+    {"\x1b]10;r", "gb:0/0/0\x07"},
+    {"\x1b[?1036;2$", "y"},
+};
+
+// Within the answer's timeout the rest completes it; at the timeout the answer is dropped
+// and what comes after is typed.
+TEST(KeyDecoderReplies, AnAnswerBegunWaitsLongerThanAKey) {
+    for (const SplitAnswer& answer : SPLIT_ANSWERS) {
+        for (const milliseconds pause : {ANSWER_TIMEOUT - milliseconds(1), ANSWER_TIMEOUT}) {
+            SCOPED_TRACE(spelled(answer.first) + " then " + std::to_string(pause.count()) + " ms");
+            KeyDecoder decoder;
+            Keys keys;
+            std::vector<std::string> reports;
+            decoder.feed(answer.first, keys, reports);
+            EXPECT_EQ(decoder.time_left(), ANSWER_TIMEOUT);
+            decoder.advance(pause, keys);
+            EXPECT_TRUE(keys.empty());
+            const bool in_time = pause < ANSWER_TIMEOUT;
+            EXPECT_EQ(decoder.has_partial(), in_time);
+            decoder.feed(in_time ? answer.rest : "r", keys, reports);
+            EXPECT_EQ(keys, in_time ? Keys{} : Keys{ch('r')});
+            EXPECT_EQ(reports.size(), in_time ? 1u : 0u);
+            EXPECT_FALSE(decoder.has_partial());
+        }
     }
 }
 

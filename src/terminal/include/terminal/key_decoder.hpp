@@ -11,6 +11,9 @@
 
 // A lone Esc is told from the start of a sequence by this much silence after it.
 inline constexpr std::chrono::milliseconds ESC_TIMEOUT{50};
+// An answer of the terminal, once begun, waits this long: a terminal writes it in one go,
+// but a slow line may split it, and its rest must never become keys.
+inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
 
 class KeyDecoder {
   public:
@@ -21,13 +24,14 @@ class KeyDecoder {
     // marker such as "?"), each whole. The feed above drops them.
     void feed(std::string_view bytes, std::vector<PcKey>& out, std::vector<std::string>& reports);
     // Tells the decoder that this much time passed with no new bytes. An unfinished
-    // input that has waited ESC_TIMEOUT in all is settled: a lone Esc becomes the Esc
-    // key, Esc and a character become Alt+key where that exists, the rest is dropped.
+    // input that has waited ESC_TIMEOUT in all (an answer begun, ANSWER_TIMEOUT) is
+    // settled: a lone Esc becomes the Esc key, Esc and a character become Alt+key where
+    // that exists, the rest is dropped.
     void advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out);
     // True while bytes of an unfinished key are held.
     bool has_partial() const { return !partial_.empty(); }
     // How much longer the held bytes may wait before advance settles them.
-    std::chrono::milliseconds time_left() const { return ESC_TIMEOUT - waited_; }
+    std::chrono::milliseconds time_left() const { return time_limit() - waited_; }
 
   private:
     // What the held bytes have begun.
@@ -44,6 +48,8 @@ class KeyDecoder {
         utf8,           // part of a UTF-8 character
     };
 
+    // How long the held bytes may wait in all.
+    std::chrono::milliseconds time_limit() const;
     void take_byte(unsigned char byte, std::vector<PcKey>& out);
     void take_first(unsigned char byte, std::vector<PcKey>& out);
     void take_after_escape(unsigned char byte, std::vector<PcKey>& out);
