@@ -25,6 +25,9 @@ KEY_DATA = os.path.join(HERE, "..", "terminal_keys")
 BLINK_WATCH = 2.5
 # A closed window must take the game with it within this time.
 GONE_AFTER_CLOSE = 1.0
+# GNU screen hangs up the programs of a detached session a second after it is told to
+# end (sleep(1) there takes as long); the game must not add to that.
+GONE_AFTER_SESSION_END = 1.5
 
 
 class Session:
@@ -96,6 +99,9 @@ class Session:
         self.log.close()
 
 
+# The ways out of the game that the suite takes, by the names of their files.
+WAYS = {"quit": "Quit", "stop": "the Ctrl+C stop", "term": "SIGTERM"}
+
 # The replies terminal_query gets, by what they tell.
 STATE_REPLIES = (
     ("cursor shape (DECSCUSR)", re.compile(rb"\x1bP1\$r(\d*) q")),
@@ -112,6 +118,9 @@ def terminal_state(replies):
         found = pattern.search(replies)
         if found:
             state[name] = found.group(1).decode(errors="replace") or "default"
+    # DECSCUSR 0 and 1 are both the blinking block; kitty answers 0 after 1 and 1 after 0.
+    if state.get("cursor shape (DECSCUSR)") == "0":
+        state["cursor shape (DECSCUSR)"] = "1"
     return state
 
 
@@ -137,7 +146,7 @@ class TerminalRun:
         self.game = None
 
     def fail(self, check, message):
-        self.failures.append(f"{self.terminal.name}: {check}: {message}")
+        self.failures.append((check, message))
 
     def save(self, image, name):
         if self.shots:
@@ -151,8 +160,8 @@ class TerminalRun:
             # The game runs first, so its first run meets the terminal as it started; the
             # key recorder sets the terminal up as the game does and undoes it the same way.
             for check, way, body in (("Quit", "quit", self.check_quit),
-                                     ("Ctrl+C stop", "stop", self.check_stop),
-                                     ("SIGTERM", "term", self.check_term),
+                                     (WAYS["stop"], "stop", self.check_stop),
+                                     (WAYS["term"], "term", self.check_term),
                                      ("keys", None, self.check_keys),
                                      ("window closed", None, self.check_close)):
                 try:
@@ -250,18 +259,19 @@ class TerminalRun:
         return best
 
     def check_ways_out_state(self, session, way):
+        check = f"after {WAYS[way]}"
         status = session.file(way + ".status", what=f"the game to end ({way})").strip()
         if way != "term" and status != b"0":
-            self.fail(way, f"the game ended with status {status.decode()}, not 0")
+            self.fail(check, f"the game ended with status {status.decode()}, not 0")
         before = session.file(way + ".stty-before").strip()
         after = session.file(way + ".stty-after").strip()
         if before != after:
-            self.fail(way, f"stty -g before {before.decode()}, after {after.decode()}")
+            self.fail(check, f"stty -g before {before.decode()}, after {after.decode()}")
         before = terminal_state(session.file(way + ".query-before"))
         after = terminal_state(session.file(way + ".query-after"))
         for name in sorted(set(before) | set(after)):
             if before.get(name) != after.get(name):
-                self.fail(way, f"{name} was {before.get(name, 'not told')} before the game, "
+                self.fail(check, f"{name} was {before.get(name, 'not told')} before the game, "
                           f"{after.get(name, 'not told')} after it")
 
     def check_quit(self, session):
@@ -278,13 +288,13 @@ class TerminalRun:
         overwrite = self.watch_cursor(session, COMMAND_ROW, cursor, 40, "overwrite",
                                       self.visible())
         if overwrite < self.visible():
-            self.fail("answer cursor", f"not visible in overwrite mode ({overwrite} pixels)")
+            self.fail("overwrite cursor", f"not visible in the answer ({overwrite} pixels)")
         # Insert mode shows a block where overwrite showed an underline.
         self.display.key("Insert")
         insert = self.watch_cursor(session, COMMAND_ROW, cursor, 40, "insert",
                                    max(overwrite * 2 + 1, self.visible()))
         if insert <= overwrite * 2:
-            self.fail("answer cursor", f"insert mode shows {insert} cursor pixels, overwrite "
+            self.fail("insert cursor", f"insert mode shows {insert} cursor pixels, overwrite "
                       f"{overwrite}: Insert did not turn the underline into a block")
         self.display.key("Return")
         self.display.type("5")
@@ -295,7 +305,7 @@ class TerminalRun:
         self.check_ways_out_state(session, "quit")
         prompt = self.watch_cursor(session, 25, 3, 10, "after-quit", self.visible())
         if prompt < self.visible():
-            self.fail("Quit", f"the prompt's cursor is not visible after Quit ({prompt} pixels)")
+            self.fail("prompt cursor", f"not visible after Quit ({prompt} pixels)")
 
     def check_stop(self, session):
         self.start_game(session, "stop")
@@ -321,22 +331,26 @@ class TerminalRun:
     def check_close(self, session):
         pid, _ = self.start_game(session, "close")
         self.display.close_window(session.window)
-        if self.terminal.detach:
+        if self.terminal.end_session:
             # A multiplexer keeps its session when its terminal goes, as its users expect;
             # the game must go when the session is ended.
-            wait_for(lambda: session.process.poll() is not None, 5, "the terminal to end")
+            command, says_detached = self.terminal.detached
+            wait_for(lambda: says_detached(self.display.run(*command, check=False)), 5,
+                     "the session to let go of its closed window")
             if process_gone(pid):
                 raise Failure(f"the game ended with its window; {self.terminal.name} keeps "
                               "its session")
-            self.display.run(*self.terminal.detach)
+            self.display.run(*self.terminal.end_session)
+        bound = GONE_AFTER_SESSION_END if self.terminal.end_session else GONE_AFTER_CLOSE
         start = time.monotonic()
         try:
             wait_for(lambda: process_gone(pid), 5, "the game to end after its window closed")
         except Failure:
             raise Failure("the game still runs 5 s after its window was closed") from None
         took = time.monotonic() - start
-        if took > GONE_AFTER_CLOSE:
-            raise Failure(f"the game ran on for {took:.1f} s after its window was closed")
+        if took > bound:
+            raise Failure(f"the game ran on for {took:.1f} s after its "
+                          f"{'session ended' if self.terminal.end_session else 'window closed'}")
 
 
 def main():
@@ -371,8 +385,8 @@ def main():
                                 args.record).run()
             took = time.monotonic() - started
             print(f"{'FAIL' if found else 'pass'} {terminal.name} ({took:.0f} s)", flush=True)
-            for failure in found:
-                print("  " + failure, flush=True)
+            for check, message in found:
+                print(f"  {terminal.name}: {check}: {message}", flush=True)
             failures += found
     finally:
         display.stop()

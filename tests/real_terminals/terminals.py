@@ -8,13 +8,16 @@ SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 
 class Terminal:
-    def __init__(self, name, command, env=None, startup=10, detach=None):
+    def __init__(self, name, command, env=None, startup=10, detached=None, end_session=None):
         self.name = name
         self.command = command  # given the command to run, the argv that opens the window
         self.env = env or {}
         self.startup = startup  # seconds a cold start may take
-        # A multiplexer's session outlives its window; this command ends it.
-        self.detach = detach
+        # A multiplexer's session outlives its window: a command whose output, given to
+        # detached[1], tells that the session has let go of the window; and the command
+        # that ends the session.
+        self.detached = detached
+        self.end_session = end_session
 
 
 def joined(cmd):
@@ -54,8 +57,11 @@ def all_terminals(run_dir):
         # tmux's status line takes a row of the window.
         Terminal("xterm+tmux", lambda c: ["xterm", "-geometry", "80x26", "-e",
                                           *tmux(run_dir), "new-session", *c],
-                 detach=[*tmux(run_dir), "kill-server"]),
+                 detached=([*tmux(run_dir), "list-clients"], lambda out: not out.strip()),
+                 end_session=[*tmux(run_dir), "kill-server"]),
         Terminal("xterm+screen", lambda c: ["xterm", "-geometry", "80x25", "-e",
                                             *screen(run_dir), *c],
-                 detach=[*screen(run_dir), "-X", "quit"]),
+                 detached=([*screen(run_dir)[:1], "-ls", screen(run_dir)[2]],
+                           lambda out: "Detached" in out),
+                 end_session=[*screen(run_dir), "-X", "quit"]),
     ]

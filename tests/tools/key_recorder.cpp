@@ -1,14 +1,17 @@
 // Records, byte for byte, what a real terminal sends for each key to the game: run inside
 // the terminal, it sets the terminal up as the game does, reads the keyboard in the game's
 // raw mode and appends every byte to a file until SIGTERM; then it undoes the set-up.
+#include "terminal/key_decoder.hpp"
 #include "terminal/session.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,37 @@ bool write_all(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A terminal that leaves a question unanswered is not waited for longer than this.
+constexpr std::chrono::milliseconds ANSWER_WAIT{2000};
+
+// The set-up asks the terminal questions, as the game's does; their answers come in before
+// any key is pressed and are taken as the game takes them, so they stay out of the
+// recording and the answers' own set-up (the cursor colour) is sent as the game sends it.
+void take_answers() {
+    KeyDecoder decoder;
+    std::vector<PcKey> keys;
+    std::vector<std::string> answers;
+    const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+    while (terminal_answers_pending()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) break;
+        decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys, answers);
+        for (const std::string& answer : answers)
+            take_terminal_answer(answer);
+        answers.clear();
+    }
+    const std::string answer_setup = session_answer_setup();
+    write_all(STDOUT_FILENO, answer_setup.data(), answer_setup.size());
 }
 
 } // namespace
@@ -47,6 +81,7 @@ int main(int argc, char** argv) {
     start_session(TerminalQuestions::none);
     const std::string setup = session_setup_sequence();
     write_all(STDOUT_FILENO, setup.data(), setup.size());
+    take_answers();
     // The file that says the recorder listens; whoever presses the keys waits for it.
     const std::string ready = recording + ".ready";
     const int ready_fd = open(ready.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
