@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace hostile {
@@ -245,8 +247,30 @@ std::string name_of(Where where) {
     return "Unknown";
 }
 
+namespace {
+
+std::string executable_of(const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/exe", error).string();
+}
+
+// The harness's child has become the program (before that, a signal would meet the test's
+// own code), which may not have written or set up anything yet.
+AssertionResult wait_for_exec(const GameTerminal& term) {
+    const std::string harness = executable_of("self");
+    const auto deadline = clock_type::now() + WAIT_LIMIT;
+    while (clock_type::now() < deadline) {
+        const std::string now = executable_of(std::to_string(term.pid()));
+        if (!now.empty() && now != harness) return AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return AssertionFailure() << "the program was never started in the harness's child";
+}
+
+} // namespace
+
 AssertionResult go_to(GameTerminal& term, Where where) {
-    if (where == Where::starting) return AssertionSuccess();
+    if (where == Where::starting) return wait_for_exec(term);
     if (auto up = term.wait_for("the start-up screen",
                                 [](const VtermScreen& s) { return at_command_wait(s, 0); });
         !up) {

@@ -41,8 +41,8 @@ std::string colour_differences(const VtermScreen& screen, bool command_line);
 // The program's last bytes are the restore's last step: the cursor parked below the screen.
 ::testing::AssertionResult ends_with_restore(const GameTerminal& term);
 
-// The states a test can put the program in before the hostile event. starting waits for
-// nothing: the program may not have set up its terminal yet.
+// The states a test can put the program in before the hostile event. starting waits only
+// until the program runs: it may not have set up its terminal yet.
 enum class Where {
     starting,
     command_wait,

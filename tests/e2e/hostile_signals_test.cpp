@@ -47,7 +47,9 @@ class WaysOut : public ::testing::TestWithParam<SignalCase> {};
 // sees it killed, and a script's loop stops on Ctrl+C), after it has put the terminal back.
 TEST_P(WaysOut, EndByTheSignalWithTheTerminalAsFound) {
     NoCoreDumps no_core;
-    GameTerminal term;
+    // In a sanitizer build the sanitizer's own SIGSEGV handler, not the default action,
+    // would meet a signal that comes before the program's handlers are in place.
+    GameTerminal term({.env = {"ASAN_OPTIONS=handle_segv=0"}});
     ASSERT_TRUE(go_to(term, GetParam().where));
     term.send_signal(GetParam().signal);
 
