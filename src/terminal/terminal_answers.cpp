@@ -117,8 +117,11 @@ std::string restore_sequence(const TerminalAnswers& answers, bool linux_console)
         out += "\x1b[?0c"; // the console's default cursor size
     } else {
         // DECSCUSR: the shape the terminal had, or its power-on shape where it did not say.
+        // 1 and 0 are both the blinking block, 0 the terminal's default: kitty reports its
+        // default as 1 and, once set to 1 outright, reports 0, so 1 goes back as 0.
+        const int shape = answers.cursor_shape.value_or(0);
         out += "\x1b[";
-        out += static_cast<char>('0' + answers.cursor_shape.value_or(0));
+        out += static_cast<char>('0' + (shape == 1 ? 0 : shape));
         out += " q";
         if (answers.foreground) {
             out += "\x1b]10;"; // OSC 10: the default foreground it had

@@ -122,6 +122,16 @@ TEST(TerminalRestore, GivesBackWhatTheAnswersTold) {
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
+// DECSCUSR 1 and 0 are both the blinking block, 0 being the terminal's default; kitty
+// reports its default as 1 and, once set to 1 outright, reports 0. So 1 goes back as 0.
+TEST(TerminalRestore, ABlinkingBlockGoesBackAsTheDefault) {
+    TerminalAnswers answers;
+    read_terminal_answer("\x1bP1$r1 q", answers);
+    const std::string restore = restore_sequence(answers, false);
+    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[1 q")) << spelled(restore);
+}
+
 TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
     const std::string restore = restore_sequence(TerminalAnswers{}, false);
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
