@@ -1,0 +1,177 @@
+"""Tests of the real-terminal suite's own reading of screenshots, replies and key files, on
+made-up screens and files, so a fault in the suite is not taken for one of the game."""
+
+import os
+import tempfile
+import unittest
+
+import key_checks
+import run_suite
+import screen_checks
+from x_display import Failure, Image
+
+CELL_W, CELL_H = 8, 16
+LEFT, TOP = 3, 5  # the window's border around the text area
+BLACK = (0, 0, 0)
+GREY = (170, 170, 170)
+RED = (205, 0, 0)
+CYAN = (0, 205, 205)
+
+
+class Screen:
+    """An 80x25 text area drawn as a terminal would: glyphs as blocks of ink in cells."""
+
+    def __init__(self):
+        self.width = LEFT * 2 + 80 * CELL_W
+        self.height = TOP * 2 + 25 * CELL_H
+        self.pixels = bytearray(BLACK * (self.width * self.height))
+
+    def fill(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                i = (y * self.width + x) * 3
+                self.pixels[i:i + 3] = bytes(colour)
+
+    def cell(self, row, column):
+        return LEFT + (column - 1) * CELL_W, TOP + (row - 1) * CELL_H
+
+    def letter(self, row, column, colour):
+        x, y = self.cell(row, column)
+        self.fill(x + 2, y + 3, x + 6, y + 12, colour)
+
+    def dot(self, row, column, colour=GREY):
+        x, y = self.cell(row, column)
+        self.fill(x + 3, y + 10, x + 5, y + 12, colour)
+
+    def underline(self, row, column, colour=GREY):
+        x, y = self.cell(row, column)
+        self.fill(x, y + CELL_H - 2, x + CELL_W, y + CELL_H, colour)
+
+    def image(self):
+        header = f"P6\n{self.width} {self.height}\n255\n".encode()
+        return Image(header + bytes(self.pixels))
+
+
+def game_screen():
+    """The start-up screen: dots, the x label "1", the command line and the counter."""
+    screen = Screen()
+    for row in range(1, 21):
+        for column in range(1, 76):
+            screen.dot(row, column)
+    screen.letter(21, 1, GREY)
+    command = "New cell   Delete cell   Clear all        Run   Quit"
+    for column, ch in enumerate(command, 1):
+        if ch != " ":
+            screen.letter(23, column, RED if column in (1, 12, 26, 43, 49) else GREY)
+    for column in range(65, 69):
+        screen.letter(23, column, GREY)
+    screen.letter(23, 70, CYAN)
+    return screen
+
+
+class GridTest(unittest.TestCase):
+    def test_finds_the_cells_from_the_command_letters_and_the_dots(self):
+        grid = screen_checks.Grid(game_screen().image())
+        self.assertAlmostEqual(grid.width, CELL_W, delta=0.05)
+        self.assertAlmostEqual(grid.height, CELL_H, delta=0.05)
+        x, y = grid.corner(23, 12)
+        self.assertLessEqual(abs(x - (LEFT + 11 * CELL_W + 1)), 1)
+        self.assertLessEqual(abs(y - (TOP + 22 * CELL_H + 1)), 2)
+
+    def test_a_screen_without_the_command_line_has_no_grid(self):
+        screen = game_screen()
+        for column in (1, 12, 26, 43, 49):
+            screen.letter(23, column, GREY)
+        with self.assertRaises(Failure):
+            screen_checks.Grid(screen.image())
+
+
+class StartScreenTest(unittest.TestCase):
+    def problems(self, screen):
+        image = screen.image()
+        return screen_checks.check_start_screen(image, screen_checks.Grid(game_screen().image()))
+
+    def test_the_right_colours_pass(self):
+        self.assertEqual(self.problems(game_screen()), [])
+
+    def test_each_wrong_colour_is_named(self):
+        cases = [
+            ("counter grey", lambda s: s.letter(23, 70, GREY), "no cyan counter"),
+            ("Tick cyan", lambda s: s.letter(23, 66, CYAN), "\"Tick\" at column 66"),
+            ("name red", lambda s: s.letter(23, 13, RED), "column 13 is not grey"),
+            ("field cell missing", lambda s: s.fill(*s.cell(7, 30), *[v + d for v, d in zip(
+                s.cell(7, 30), (CELL_W, CELL_H))], BLACK), "row 7, column 30 shows no"),
+            ("background grey", lambda s: s.fill(*s.cell(25, 80), s.width, s.height, GREY),
+             "background at row 25, column 80"),
+        ]
+        for name, change, expected in cases:
+            with self.subTest(name):
+                screen = game_screen()
+                change(screen)
+                problems = self.problems(screen)
+                self.assertTrue(any(expected in p for p in problems), problems)
+
+
+class CursorTest(unittest.TestCase):
+    def test_an_underline_counts_and_an_empty_cell_does_not(self):
+        screen = game_screen()
+        grid = screen_checks.Grid(screen.image())
+        self.assertEqual(screen_checks.cursor_pixels(screen.image(), grid, 23, 70 + 5, 78), 0)
+        screen.underline(24, 30)
+        count = screen_checks.cursor_pixels(screen.image(), grid, 24, 30, 40)
+        self.assertGreaterEqual(count, CELL_W - 2)
+
+
+class TerminalStateTest(unittest.TestCase):
+    def test_replies_are_read_by_what_they_tell(self):
+        replies = (b"\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?25;1$y"
+                   b"\x1b[?12;2$y\x1b[?1036;2$y\x1b[?64;1c")
+        self.assertEqual(run_suite.terminal_state(replies), {
+            "cursor shape (DECSCUSR)": "2", "cursor colour": "rgb:0000/0000/0000",
+            "cursor shown (DECTCEM)": "1", "cursor blink": "2", "metaSendsEscape": "2"})
+
+    def test_shape_0_and_1_are_the_same_blinking_block(self):
+        zero = run_suite.terminal_state(b"\x1bP1$r0 q\x1b\\\x1b[?62c")
+        one = run_suite.terminal_state(b"\x1bP1$r1 q\x1b\\\x1b[?62c")
+        two = run_suite.terminal_state(b"\x1bP1$r2 q\x1b\\\x1b[?62c")
+        self.assertEqual(zero, one)
+        self.assertNotEqual(one, two)
+
+    def test_a_terminal_that_answers_only_attributes_tells_nothing(self):
+        self.assertEqual(run_suite.terminal_state(b"\x1b[?62;22c"), {})
+
+
+class KeyFileTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.directory.name, "some.keys")
+        with open(self.path, "w", encoding="utf-8") as f:
+            f.write("# a comment\nUp | 1b 5b 41 | 0 72\nF11 | kept | -\nShift+Ins | - | -\n")
+
+    def tearDown(self):
+        self.directory.cleanup()
+
+    def test_what_differs_from_the_file_is_reported_and_kept_keys_are_not_pressed(self):
+        lines = key_checks.read_key_file(self.path)
+        self.assertEqual([line.key for line in lines], ["Up", "F11", "Shift+Ins"])
+        sent = {"Up": b"\x1bOA", "Shift+Ins": b""}
+        self.assertEqual(key_checks.compare(lines, sent),
+                         ["Up sends 1b 4f 41, the data file holds 1b 5b 41"])
+        self.assertEqual(key_checks.compare(lines, {"Up": b"\x1b[A", "Shift+Ins": b""}), [])
+
+    def test_a_line_without_three_fields_is_refused(self):
+        with open(self.path, "a", encoding="utf-8") as f:
+            f.write("Down | 1b 5b 42\n")
+        with self.assertRaises(Failure):
+            key_checks.read_key_file(self.path)
+
+    def test_recording_keeps_the_pc_keys_only_where_the_bytes_are_the_same(self):
+        lines = key_checks.read_key_file(self.path)
+        out = os.path.join(self.directory.name, "new.keys")
+        key_checks.write_key_file(out, "some", lines, {"Up": b"\x1bOA", "Shift+Ins": b""})
+        self.assertEqual([(l.key, l.sent, l.pc) for l in key_checks.read_key_file(out)],
+                         [("Up", "1b 4f 41", "?"), ("F11", "kept", "-"), ("Shift+Ins", "-", "-")])
+
+
+if __name__ == "__main__":
+    unittest.main()
