@@ -26,6 +26,8 @@ def data_file(directory, terminal):
 
 
 def read_key_file(path):
+    if not os.path.exists(path):
+        raise Failure(f"no data file {path}: record one with run_suite.py --record")
     lines = []
     with open(path, encoding="utf-8") as f:
         for number, text in enumerate(f, 1):

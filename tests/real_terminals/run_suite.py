@@ -96,6 +96,10 @@ class Session:
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        # A multiplexer's server left its window's process group; a check that failed
+        # early may have left its session behind.
+        if self.terminal.end_session:
+            self.display.run(*self.terminal.end_session, check=False)
         self.log.close()
 
 
