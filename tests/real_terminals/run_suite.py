@@ -175,7 +175,11 @@ class TerminalRun:
                     if session.process.poll() is not None:
                         break
                     if way:
-                        self.end_game(session, way)
+                        try:
+                            self.end_game(session, way)
+                        except Failure as stuck:
+                            self.fail(check, str(stuck))
+                            break
         except Failure as failure:
             self.fail("start", str(failure))
         finally:
