@@ -6,8 +6,8 @@
 namespace {
 
 const OptionSpec* find_short(std::span<const OptionSpec> specs, char name) {
-    for (const OptionSpec& spec : specs)
-        if (spec.short_name != 0 && spec.short_name == name) return &spec;
+    for (const OptionSpec& rule : specs)
+        if (rule.short_name != 0 && rule.short_name == name) return &rule;
     return nullptr;
 }
 
@@ -17,12 +17,12 @@ const OptionSpec* find_long(std::span<const OptionSpec> specs, std::string_view 
                             std::string& candidates) {
     const OptionSpec* found = nullptr;
     int matches = 0;
-    for (const OptionSpec& spec : specs) {
-        if (spec.long_name == name) return &spec;
-        if (spec.long_name.starts_with(name)) {
-            found = &spec;
+    for (const OptionSpec& rule : specs) {
+        if (rule.long_name == name) return &rule;
+        if (rule.long_name.starts_with(name)) {
+            found = &rule;
             ++matches;
-            candidates += " '--" + std::string(spec.long_name) + "'";
+            candidates += " '--" + std::string(rule.long_name) + "'";
         }
     }
     return matches == 1 ? found : nullptr;
@@ -35,26 +35,26 @@ void read_long(std::span<const std::string_view> arguments, std::size_t& index,
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
     std::string candidates;
-    const OptionSpec* spec = find_long(specs, name, candidates);
-    if (spec == nullptr) {
+    const OptionSpec* rule = find_long(specs, name, candidates);
+    if (rule == nullptr) {
         const std::string shown = printable_argument(arguments[index].substr(0, 2 + name.size()));
         parsed.error = candidates.empty()
                            ? "unrecognized option '" + shown + "'"
                            : "option '" + shown + "' is ambiguous; possibilities:" + candidates;
         return;
     }
-    const std::string full = "--" + std::string(spec->long_name);
-    if (!spec->takes_value) {
+    const std::string full = "--" + std::string(rule->long_name);
+    if (!rule->takes_value) {
         if (equals != std::string_view::npos)
             parsed.error = "option '" + full + "' doesn't allow an argument";
         else
-            parsed.options.push_back({spec->long_name, ""});
+            parsed.options.push_back({rule->long_name, ""});
         return;
     }
     if (equals != std::string_view::npos) {
-        parsed.options.push_back({spec->long_name, std::string(body.substr(equals + 1))});
+        parsed.options.push_back({rule->long_name, std::string(body.substr(equals + 1))});
     } else if (index + 1 < arguments.size()) {
-        parsed.options.push_back({spec->long_name, std::string(arguments[++index])});
+        parsed.options.push_back({rule->long_name, std::string(arguments[++index])});
     } else {
         parsed.error = "option '" + full + "' requires an argument";
     }
@@ -65,19 +65,19 @@ void read_shorts(std::span<const std::string_view> arguments, std::size_t& index
                  std::span<const OptionSpec> specs, ParsedArguments& parsed) {
     const std::string_view bundle = arguments[index];
     for (std::size_t at = 1; at < bundle.size(); ++at) {
-        const OptionSpec* spec = find_short(specs, bundle[at]);
-        if (spec == nullptr) {
+        const OptionSpec* rule = find_short(specs, bundle[at]);
+        if (rule == nullptr) {
             parsed.error = "invalid option -- '" + printable_argument(bundle.substr(at, 1)) + "'";
             return;
         }
-        if (!spec->takes_value) {
-            parsed.options.push_back({spec->long_name, ""});
+        if (!rule->takes_value) {
+            parsed.options.push_back({rule->long_name, ""});
             continue;
         }
         if (at + 1 < bundle.size()) {
-            parsed.options.push_back({spec->long_name, std::string(bundle.substr(at + 1))});
+            parsed.options.push_back({rule->long_name, std::string(bundle.substr(at + 1))});
         } else if (index + 1 < arguments.size()) {
-            parsed.options.push_back({spec->long_name, std::string(arguments[++index])});
+            parsed.options.push_back({rule->long_name, std::string(arguments[++index])});
         } else {
             parsed.error = "option requires an argument -- '" + std::string(1, bundle[at]) + "'";
         }
