@@ -381,6 +381,7 @@ def main():
 
     display = Display()
     failures = []
+    passed = failed = 0
     base = tempfile.mkdtemp(prefix="textlife-terminals-")
     try:
         for terminal in all_terminals(base):
@@ -393,6 +394,10 @@ def main():
                                 args.record).run()
             took = time.monotonic() - started
             print(f"{'FAIL' if found else 'pass'} {terminal.name} ({took:.0f} s)", flush=True)
+            if found:
+                failed += 1
+            else:
+                passed += 1
             for check, message in found:
                 print(f"  {terminal.name}: {check}: {message}", flush=True)
             failures += found
@@ -401,9 +406,11 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
     if failures:
         print(f"{len(failures)} real-terminal checks failed")
-        return 1
-    print("every real-terminal check passed")
-    return 0
+    else:
+        print("every real-terminal check passed")
+    # One closing line that counts the terminals, as test runners end theirs.
+    print(f"terminals: {passed} passed, {failed} failed")
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
