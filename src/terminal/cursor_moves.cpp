@@ -117,10 +117,9 @@ void append_move(std::string& out, const CursorMove& move, CursorSpot from, Curs
     using V = CursorMove::Vertical;
     if (move.absolute) {
         out += "\x1b["; // CSI row ; column H: CUP, cursor position
-        if (to.column == 1) {
-            if (to.row != 1) out += std::to_string(to.row);
-        } else {
-            if (to.row != 1) out += std::to_string(to.row);
+        // Parameters of 1 are left out: CSI H is home, CSI ; c row 1.
+        if (to.row != 1) out += std::to_string(to.row);
+        if (to.column != 1) {
             out += ';';
             out += std::to_string(to.column);
         }

@@ -1,6 +1,7 @@
 // Records, byte for byte, what a real terminal sends for each key to the game: run inside
 // the terminal, it sets the terminal up as the game does, reads the keyboard in the game's
 // raw mode and appends every byte to a file until SIGTERM; then it undoes the set-up.
+#include "read_until.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/session.hpp"
 
@@ -36,23 +37,14 @@ void take_answers() {
     KeyDecoder decoder;
     std::vector<PcKey> keys;
     std::vector<std::string> answers;
-    const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
-    while (terminal_answers_pending()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&in, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) break;
-        decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys, answers);
-        for (const std::string& answer : answers)
-            take_terminal_answer(answer);
-        answers.clear();
-    }
+    read_input_until(
+        ANSWER_WAIT, [] { return !terminal_answers_pending(); },
+        [&](std::string_view bytes) {
+            decoder.feed(bytes, keys, answers);
+            for (const std::string& answer : answers)
+                take_terminal_answer(answer);
+            answers.clear();
+        });
     const std::string answer_setup = session_answer_setup();
     write_all(STDOUT_FILENO, answer_setup.data(), answer_setup.size());
 }

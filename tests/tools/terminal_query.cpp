@@ -2,6 +2,7 @@
 // cursor shape, cursor colour, cursor shown, cursor blink, metaSendsEscape. Writes the
 // replies, as they came, to a file, so two calls around a program can be compared.
 #include "raw_terminal.hpp"
+#include "read_until.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -54,20 +55,9 @@ int main(int argc, char** argv) {
     if (write(STDOUT_FILENO, QUERIES.data(), QUERIES.size()) != ssize_t(QUERIES.size())) return 1;
 
     std::string replies;
-    const auto deadline = std::chrono::steady_clock::now() + GIVE_UP;
-    while (!has_device_attributes(replies)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&in, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) break;
-        replies.append(buffer, static_cast<std::size_t>(n));
-    }
+    read_input_until(
+        GIVE_UP, [&replies] { return has_device_attributes(replies); },
+        [&replies](std::string_view bytes) { replies.append(bytes); });
 
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
