@@ -34,6 +34,43 @@ constexpr std::array<char32_t, 128> HIGH_GLYPHS = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
 
+constexpr char32_t glyph_of(std::uint8_t byte) {
+    if (byte < 32) return LOW_GLYPHS[byte];
+    if (byte == 127) return HOUSE_GLYPH;
+    if (byte < 128) return byte;
+    return HIGH_GLYPHS[byte - 128];
+}
+
+// Each glyph's UTF-8 bytes, worked out once: the presenter asks for them for every cell it
+// writes or weighs rewriting.
+struct EncodedGlyph {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+};
+
+constexpr std::array<EncodedGlyph, 256> ENCODED_GLYPHS = [] {
+    std::array<EncodedGlyph, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        auto v = static_cast<std::uint32_t>(glyph_of(static_cast<std::uint8_t>(b)));
+        EncodedGlyph& glyph = table[b];
+        auto byte = [&glyph](std::uint32_t value) {
+            glyph.bytes[glyph.size++] = static_cast<char>(value);
+        };
+        // Every glyph is below U+10000.
+        if (v < 0x80) {
+            byte(v);
+        } else if (v < 0x800) {
+            byte(0xC0 | (v >> 6));
+            byte(0x80 | (v & 0x3F));
+        } else {
+            byte(0xE0 | (v >> 12));
+            byte(0x80 | ((v >> 6) & 0x3F));
+            byte(0x80 | (v & 0x3F));
+        }
+    }
+    return table;
+}();
+
 std::unordered_map<char32_t, std::uint8_t> build_reverse_table() {
     std::unordered_map<char32_t, std::uint8_t> table;
     // Only the printable half maps back: typed control codes arrive as themselves.
@@ -47,10 +84,7 @@ std::unordered_map<char32_t, std::uint8_t> build_reverse_table() {
 } // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
-    if (byte < 32) return LOW_GLYPHS[byte];
-    if (byte == 127) return HOUSE_GLYPH;
-    if (byte < 128) return byte;
-    return HIGH_GLYPHS[byte - 128];
+    return glyph_of(byte);
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
@@ -78,4 +112,9 @@ void append_utf8(std::string& out, char32_t c) {
         byte(0x80 | ((v >> 6) & 0x3F));
         byte(0x80 | (v & 0x3F));
     }
+}
+
+std::string_view cp437_utf8(std::uint8_t byte) {
+    const EncodedGlyph& glyph = ENCODED_GLYPHS[byte];
+    return {glyph.bytes.data(), glyph.size};
 }

@@ -2,11 +2,10 @@
 #include "terminal/presenter.hpp"
 
 #include "terminal/cp437.hpp"
+#include "terminal/run_order.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -27,12 +26,15 @@ bool same_cells(const std::array<Cell, SCREEN_COLUMNS>& a,
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
-// Length in bytes of the UTF-8 form of a cell's glyph.
-int glyph_bytes(std::uint8_t ch) {
-    auto code = static_cast<std::uint32_t>(cp437_to_unicode(ch));
-    if (code < 0x80) return 1;
-    if (code < 0x800) return 2;
-    return code < 0x10000 ? 3 : 4;
+// Appends the glyphs of columns [from, end) of a row, gathered first and added at once.
+void append_glyphs(std::string& out, const Screen& screen, int row, int from, int end) {
+    std::array<char, SCREEN_COLUMNS * 3> bytes; // every glyph takes at most 3 bytes
+    std::size_t size = 0;
+    for (int column = from; column < end; ++column) {
+        for (const char byte : cp437_utf8(screen.at(Row{row}, Col{column}).ch))
+            bytes[size++] = byte;
+    }
+    out.append(bytes.data(), size);
 }
 
 Pen pen_of(const Cell& cell) {
@@ -214,7 +216,7 @@ int Presenter::rewrite_cost(const Screen& screen, const std::optional<Pen>& pen,
     for (int column = from; column < to; ++column) {
         const Cell& cell = screen.at(Row{row}, Col{column});
         if (cell != shadow_[row - 1][column - 1] || pen_of(cell) != *pen) return -1;
-        cost += glyph_bytes(cell.ch);
+        cost += static_cast<int>(cp437_utf8(cell.ch).size());
         if (cost > limit) return -1;
     }
     return cost;
@@ -251,6 +253,7 @@ Presenter::Transition Presenter::transition(const Screen& screen, CursorSpot fro
 std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::vector<Run>& runs,
                                                std::optional<CursorSpot> finish) const {
     const std::size_t n = runs.size();
+    if (n == 1) return {0};
     auto start_of = [&runs](std::size_t i) { return CursorSpot{runs[i].row, runs[i].first}; };
     auto finish_cost = [&](std::size_t i) {
         return finish ? move_in_pen(screen, spot_after(runs[i]), *finish, runs[i].pen).cost : 0;
@@ -264,65 +267,8 @@ std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::
         return transition(screen, cursor, pen_, start_of(j), runs[j].pen).cost();
     };
 
-    if (n <= ORDER_SEARCH_LIMIT) {
-        // Every order of a few runs: the cheapest drawing of each set of runs that ends
-        // with a given run, built up from smaller sets.
-        const std::size_t sets = std::size_t{1} << n;
-        constexpr int NONE = std::numeric_limits<int>::max();
-        std::vector<int> cost(sets * n, NONE);
-        std::vector<unsigned char> previous(sets * n, 0);
-        std::vector<int> steps(n * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            cost[(std::size_t{1} << i) * n + i] = first_cost(i);
-            for (std::size_t j = 0; j < n; ++j)
-                if (i != j) steps[i * n + j] = step_cost(i, j);
-        }
-        // Only a run in the set can be the last one drawn, and only one outside it the next:
-        // both are walked bit by bit, lowest first, so ties fall as in a plain count.
-        for (std::size_t set = 1; set < sets; ++set) {
-            for (std::size_t in = set; in != 0; in &= in - 1) {
-                const auto last = static_cast<std::size_t>(std::countr_zero(in));
-                int here = cost[set * n + last];
-                if (here == NONE) continue;
-                for (std::size_t out = (sets - 1) & ~set; out != 0; out &= out - 1) {
-                    const auto next = static_cast<std::size_t>(std::countr_zero(out));
-                    std::size_t grown = set | (std::size_t{1} << next);
-                    int total = here + steps[last * n + next];
-                    if (total < cost[grown * n + next]) {
-                        cost[grown * n + next] = total;
-                        previous[grown * n + next] = static_cast<unsigned char>(last);
-                    }
-                }
-            }
-        }
-        std::size_t all = sets - 1;
-        std::size_t last = 0;
-        int best = NONE;
-        for (std::size_t i = 0; i < n; ++i) {
-            int total = cost[all * n + i] + finish_cost(i);
-            if (total < best) {
-                best = total;
-                last = i;
-            }
-        }
-        std::vector<std::size_t> order(n);
-        for (std::size_t k = n; k-- > 0;) {
-            order[k] = last;
-            std::size_t before = previous[all * n + last];
-            all &= ~(std::size_t{1} << last);
-            last = before;
-        }
-        return order;
-    }
-
-    // Many runs: in the order of the screen, or the runs of each colour together, the
-    // colour in force first, whichever costs less.
-    auto total_of = [&](const std::vector<std::size_t>& order) {
-        int total = first_cost(order.front());
-        for (std::size_t k = 1; k < order.size(); ++k)
-            total += step_cost(order[k - 1], order[k]);
-        return total + finish_cost(order.back());
-    };
+    // Two orders that are cheap to find: the screen's, and the runs of each colour
+    // together, the colour in force first.
     std::vector<std::size_t> in_screen_order(n);
     for (std::size_t i = 0; i < n; ++i)
         in_screen_order[i] = i;
@@ -330,11 +276,36 @@ std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::
     if (pen_) pens.push_back(*pen_);
     for (const Run& run : runs)
         if (std::find(pens.begin(), pens.end(), run.pen) == pens.end()) pens.push_back(run.pen);
-    if (pens.size() <= (pen_ ? 2u : 1u)) return in_screen_order;
     std::vector<std::size_t> by_colour;
     for (const Pen& pen : pens)
         for (std::size_t i = 0; i < n; ++i)
             if (runs[i].pen == pen) by_colour.push_back(i);
+
+    static_assert(ORDER_SEARCH_LIMIT <= MAX_EXACT_ORDER_RUNS);
+    if (n <= ORDER_SEARCH_LIMIT) {
+        // Few runs: every order, with the cheaper of those two to measure against.
+        RunOrderCosts costs;
+        costs.count = n;
+        costs.step.resize(n * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            costs.first.push_back(first_cost(i));
+            costs.finish.push_back(finish_cost(i));
+            for (std::size_t j = 0; j < n; ++j)
+                if (i != j) costs.step[i * n + j] = step_cost(i, j);
+        }
+        const int known =
+            std::min(order_cost(costs, in_screen_order), order_cost(costs, by_colour));
+        return cheapest_order(costs, known);
+    }
+
+    // Many runs: whichever of the two costs less.
+    if (pens.size() <= (pen_ ? 2u : 1u)) return in_screen_order;
+    auto total_of = [&](const std::vector<std::size_t>& order) {
+        int total = first_cost(order.front());
+        for (std::size_t k = 1; k < order.size(); ++k)
+            total += step_cost(order[k - 1], order[k]);
+        return total + finish_cost(order.back());
+    };
     return total_of(by_colour) < total_of(in_screen_order) ? by_colour : in_screen_order;
 }
 
@@ -352,11 +323,9 @@ void Presenter::draw_changes(std::string& out, const Screen& screen) {
         if (step.pen_first) set_pen(out, run.pen);
         move_to(out, screen, step.move, {run.row, run.first});
         set_pen(out, run.pen);
-        for (int column = run.first; column <= run.last; ++column) {
-            const Cell& cell = screen.at(Row{run.row}, Col{column});
-            append_utf8(out, cp437_to_unicode(cell.ch));
-            shadow_[run.row - 1][column - 1] = cell;
-        }
+        append_glyphs(out, screen, run.row, run.first, run.last + 1);
+        for (int column = run.first; column <= run.last; ++column)
+            shadow_[run.row - 1][column - 1] = screen.at(Row{run.row}, Col{column});
         CursorSpot after = spot_after(run);
         cursor_row_ = after.row;
         cursor_column_ = after.column;
@@ -372,8 +341,7 @@ void Presenter::move_to(std::string& out, const Screen& screen, const CursorMove
                         CursorSpot to) {
     append_move(out, move, {cursor_row_, cursor_column_}, to,
                 [&screen](std::string& bytes, int row, int from, int end) {
-                    for (int column = from; column < end; ++column)
-                        append_utf8(bytes, cp437_to_unicode(screen.at(Row{row}, Col{column}).ch));
+                    append_glyphs(bytes, screen, row, from, end);
                 });
     cursor_row_ = to.row;
     cursor_column_ = to.column;

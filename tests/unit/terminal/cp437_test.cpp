@@ -33,6 +33,14 @@ std::string our_utf8(std::uint8_t byte) {
     return bytes;
 }
 
+// The presenter's table of encoded glyphs holds the same bytes for every one of the 256.
+TEST(Cp437, EncodedGlyphTableMatchesTheEncoder) {
+    for (int value = 0; value <= 0xFF; ++value) {
+        const auto byte = static_cast<std::uint8_t>(value);
+        EXPECT_EQ(cp437_utf8(byte), our_utf8(byte)) << value;
+    }
+}
+
 TEST(Cp437, PrintableBytesMatchIconvBothWays) {
     iconv_t converter = iconv_open("UTF-8", "IBM437");
     ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "glibc has no IBM437 converter";

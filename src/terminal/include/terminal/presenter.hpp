@@ -74,7 +74,8 @@ class Presenter {
         bool pen_first = false;
         int cost() const { return pen_cost + move.cost; }
     };
-    // Up to this many runs a frame tries every order of them; beyond, a few orders.
+    // Up to this many runs a frame tries every order of them (at most
+    // MAX_EXACT_ORDER_RUNS); beyond, a few orders.
     static constexpr std::size_t ORDER_SEARCH_LIMIT = 10;
 
     void draw_changes(std::string& out, const Screen& screen);
