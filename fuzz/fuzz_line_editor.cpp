@@ -45,16 +45,18 @@ struct Run {
     KeyDecoder decoder;
     ShownScreenCheck& shown;
     bool input_ended = false;
-    // Comparing the emulator's cells costs most of a run; the input picks the sleeps at
-    // which it is done, and it is always done at the end.
-    bool compare_at_next_sleep = true;
+    // Showing a frame and comparing the emulator with the model costs most of a run; the
+    // input picks the sleeps at which it is done, and it is always done at the end. A
+    // sleep passed over stands for keys that came together with the next chunk: the next
+    // frame shows the changes of both.
+    bool show_at_next_sleep = true;
 };
 
 Run* current = nullptr;
 
 // Shows the screen as the terminal layer does, and checks the emulator shows the model.
-void show(bool compare) {
-    current->shown.show(screen(), compare);
+void show() {
+    current->shown.show(screen());
     clear_pending_bells();
 }
 
@@ -66,11 +68,18 @@ void queue_decoded(const std::vector<PcKey>& keys) {
 // Typed-ahead keys are handed over only at a sleep, a chunk of bytes at a time.
 bool wait_for_input(WaitLimit limit) {
     Run& run = *current;
-    show(run.compare_at_next_sleep);
+    if (run.show_at_next_sleep) {
+        show();
+    } else {
+        run.shown.check_model(screen());
+    }
     // The fatal stop's timed pause: the input ends here rather than wait in real time.
     if (limit) run.input_ended = true;
     if (run.input_ended) return false;
-    std::vector<PcKey> keys;
+    // Kept from sleep to sleep and run to run: allocating it anew each time was a good
+    // part of the decoder's cost.
+    static std::vector<PcKey> keys;
+    keys.clear();
     if (run.input.remaining_bytes() == 0) {
         run.decoder.advance(ESC_TIMEOUT, keys);
         queue_decoded(keys);
@@ -82,7 +91,7 @@ bool wait_for_input(WaitLimit limit) {
     run.decoder.feed(bytes, keys);
     // Sometimes the terminal falls silent after the chunk, which settles a lone Esc.
     if (op & 0x80) run.decoder.advance(ESC_TIMEOUT, keys);
-    run.compare_at_next_sleep = (op & 0x40) != 0;
+    run.show_at_next_sleep = (op & 0x40) != 0;
     queue_decoded(keys);
     return true;
 }
@@ -92,7 +101,7 @@ class FuzzHost final : public ConsoleHost {
   public:
     void read_pending_input() override {}
     bool wait_for_input(WaitLimit limit) override { return ::wait_for_input(limit); }
-    void show_screen() override { show(true); }
+    void show_screen() override { show(); }
     HostClock::time_point now() override { return HostClock::time_point{}; }
     bool is_interactive() override { return true; }
 
@@ -128,13 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const float value = input_number(prompt);
             fuzz_check(std::isfinite(value), "an answer that is not finite");
             run.shown.check_model(screen());
+            run.shown.check_cells(screen());
             fuzz_check(screen().column == 1, "the answer's line was not ended");
             fuzz_check(!screen().cursor_visible, "the cursor stays shown after the answer");
         }
     } catch (const ProgramExit&) {
         // Ctrl+C or the end of the input ended the program, as it would on a terminal.
     }
-    show(true);
+    show();
 
     set_console_host(nullptr);
     drop_pending_keys();

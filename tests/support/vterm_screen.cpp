@@ -106,8 +106,15 @@ struct VtermCallbacks {
     }
     static int damage(VTermRect rect, void* user) {
         auto* self = static_cast<VtermScreen*>(user);
+        // The columns start_col..end_col - 1 of the 80, as a mask laid on each row.
+        const int end_column = std::min(rect.end_col, SCREEN_COLUMNS);
+        if (rect.start_col >= end_column) return 1;
+        std::bitset<SCREEN_COLUMNS> columns;
+        columns.set();
+        columns >>= static_cast<std::size_t>(SCREEN_COLUMNS - (end_column - rect.start_col));
+        columns <<= static_cast<std::size_t>(rect.start_col);
         for (int row = rect.start_row; row < std::min(rect.end_row, SCREEN_ROWS); ++row)
-            self->changed_rows_.set(static_cast<std::size_t>(row));
+            self->changed_cells_[static_cast<std::size_t>(row)] |= columns;
         return 1;
     }
     static int bell(void* user) {
@@ -178,7 +185,8 @@ void VtermScreen::reset() {
     cursor_visible_ = true;
     cursor_shape_ = TerminalCursorShape::block;
     bells_ = 0;
-    changed_rows_.set();
+    for (auto& row : changed_cells_)
+        row.set();
 }
 
 void VtermScreen::feed(std::string_view bytes) {
@@ -265,18 +273,21 @@ int VtermScreen::cursor_column() const {
     return pos.col + 1;
 }
 
-std::bitset<SCREEN_ROWS> VtermScreen::take_changed_rows() {
-    std::bitset<SCREEN_ROWS> rows = changed_rows_;
-    changed_rows_.reset();
-    return rows;
+ScreenCells VtermScreen::take_changed_cells() {
+    ScreenCells cells = changed_cells_;
+    for (auto& row : changed_cells_)
+        row.reset();
+    return cells;
 }
 
 std::string VtermScreen::compare_with(const Screen& model) const {
-    return compare_rows_with(model, std::bitset<SCREEN_ROWS>().set());
+    ScreenCells all;
+    for (auto& row : all)
+        row.set();
+    return compare_cells_with(model, all);
 }
 
-std::string VtermScreen::compare_rows_with(const Screen& model,
-                                           std::bitset<SCREEN_ROWS> rows) const {
+std::string VtermScreen::compare_cells_with(const Screen& model, const ScreenCells& cells) const {
     if (rows_ < SCREEN_ROWS || columns_ < SCREEN_COLUMNS) {
         return "the terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
                ", smaller than the screen\n";
@@ -286,8 +297,10 @@ std::string VtermScreen::compare_rows_with(const Screen& model,
     std::string out;
     int differences = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        if (!rows.test(static_cast<std::size_t>(row - 1))) continue;
+        const std::bitset<SCREEN_COLUMNS>& columns = cells[static_cast<std::size_t>(row - 1)];
+        if (columns.none()) continue;
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            if (!columns.test(static_cast<std::size_t>(column - 1))) continue;
             const Cell& want = model.at(Row{row}, Col{column});
             char32_t want_char = glyphs[want.ch];
             int want_fg = want.fg & (BLINK_FLAG - 1);

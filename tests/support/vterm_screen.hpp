@@ -3,6 +3,7 @@
 
 #include "console/screen_model.hpp"
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,9 @@ inline constexpr int DEFAULT_COLOUR = -1; // the terminal's own default (SGR 39 
 inline constexpr int OTHER_COLOUR = -2;   // 256-colour or direct RGB
 
 enum class TerminalCursorShape { block, underline, bar };
+
+// A set of the screen's cells: bit column - 1 of element row - 1.
+using ScreenCells = std::array<std::bitset<SCREEN_COLUMNS>, SCREEN_ROWS>;
 
 // The colours the terminal writes with now: PC palette numbers 0..15 (or DEFAULT_COLOUR,
 // OTHER_COLOUR) and blink.
@@ -71,11 +75,11 @@ class VtermScreen {
     // no other attributes) and the cursor (visibility; position and shape when shown)
     // with the model. "" when they agree, else a description of the first differences.
     std::string compare_with(const Screen& model) const;
-    // The same for the marked rows only (bit row - 1) and the cursor, for a caller that
-    // knows the other rows still agree.
-    std::string compare_rows_with(const Screen& model, std::bitset<SCREEN_ROWS> rows) const;
-    // The rows of the top 25 whose cells the terminal has changed since the last call.
-    std::bitset<SCREEN_ROWS> take_changed_rows();
+    // The same for the given cells only and the cursor, for a caller that knows the other
+    // cells still agree.
+    std::string compare_cells_with(const Screen& model, const ScreenCells& cells) const;
+    // The cells of the top-left 80x25 the terminal has changed since the last call.
+    ScreenCells take_changed_cells();
 
   private:
     // libvterm's callbacks, which report the cursor and bells.
@@ -88,5 +92,5 @@ class VtermScreen {
     bool cursor_visible_ = true;
     TerminalCursorShape cursor_shape_ = TerminalCursorShape::block;
     int bells_ = 0;
-    std::bitset<SCREEN_ROWS> changed_rows_;
+    ScreenCells changed_cells_;
 };
