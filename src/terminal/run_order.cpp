@@ -69,11 +69,16 @@ std::vector<std::size_t> cheapest_order(const RunOrderCosts& costs, int known) {
     constexpr int NONE = std::numeric_limits<int>::max();
     std::vector<int> cost(sets * n, NONE);
     std::vector<unsigned char> previous(sets * n, 0);
-    for (std::size_t i = 0; i < n; ++i)
+    // Whether any drawing of the set is still in the running: most sets are given up whole.
+    std::vector<unsigned char> open(sets, 0);
+    for (std::size_t i = 0; i < n; ++i) {
         cost[(std::size_t{1} << i) * n + i] = costs.first[i];
+        open[std::size_t{1} << i] = 1;
+    }
     // Only a run in the set can be the last one drawn, and only one outside it the next:
     // both are walked bit by bit, lowest first, so ties fall the same way every time.
     for (std::size_t set = 1; set < all; ++set) {
+        if (open[set] == 0) continue;
         for (std::size_t in = set; in != 0; in &= in - 1) {
             const auto last = static_cast<std::size_t>(std::countr_zero(in));
             const int here = cost[set * n + last];
@@ -88,6 +93,7 @@ std::vector<std::size_t> cheapest_order(const RunOrderCosts& costs, int known) {
                 if (total < cost[grown * n + next]) {
                     cost[grown * n + next] = total;
                     previous[grown * n + next] = static_cast<unsigned char>(last);
+                    open[grown] = 1;
                 }
             }
         }
