@@ -60,7 +60,26 @@ void append_pen_change(std::string& out, const std::optional<Pen>& active, Pen w
 }
 
 int pen_change_cost(const std::optional<Pen>& active, Pen wanted) {
-    std::string bytes;
-    append_pen_change(bytes, active, wanted);
-    return static_cast<int>(bytes.size());
+    // Counted rather than written: the presenter weighs a colour change for every pair of
+    // runs it might draw one after the other. Colour parameters have two digits, blink on
+    // one (5) and blink off two (25).
+    int parameter_bytes = 0;
+    int parameters = 0;
+    auto add = [&](int digits) {
+        parameter_bytes += digits;
+        ++parameters;
+    };
+    if (!active) {
+        add(1); // 0
+        add(2);
+        add(2);
+        if (blinks(wanted.fg)) add(1);
+    } else {
+        if (base_colour(active->fg) != base_colour(wanted.fg)) add(2);
+        if ((active->bg & (BRIGHT_FLAG - 1)) != (wanted.bg & (BRIGHT_FLAG - 1))) add(2);
+        if (blinks(active->fg) != blinks(wanted.fg)) add(blinks(wanted.fg) ? 1 : 2);
+    }
+    if (parameters == 0) return 0;
+    // CSI, the parameters and the semicolons between them, m.
+    return 2 + parameter_bytes + (parameters - 1) + 1;
 }
