@@ -56,7 +56,9 @@ constexpr std::array<EncodedGlyph, 256> ENCODED_GLYPHS = [] {
         auto byte = [&glyph](std::uint32_t value) {
             glyph.bytes[glyph.size++] = static_cast<char>(value);
         };
-        // Every glyph is below U+10000.
+        // Every glyph is below U+10000: three bytes at most (a glyph above would stop
+        // the build here).
+        if (v >= 0x10000) throw "a glyph outside the Basic Multilingual Plane";
         if (v < 0x80) {
             byte(v);
         } else if (v < 0x800) {
