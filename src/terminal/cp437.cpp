@@ -41,34 +41,42 @@ constexpr char32_t glyph_of(std::uint8_t byte) {
     return HIGH_GLYPHS[byte - 128];
 }
 
-// Each glyph's UTF-8 bytes, worked out once: the presenter asks for them for every cell it
-// writes or weighs rewriting.
-struct EncodedGlyph {
+// A character's UTF-8 bytes: one to four.
+struct Utf8Bytes {
     std::array<char, 4> bytes{};
     std::size_t size = 0;
 };
 
-constexpr std::array<EncodedGlyph, 256> ENCODED_GLYPHS = [] {
-    std::array<EncodedGlyph, 256> table{};
+constexpr Utf8Bytes encode_utf8(char32_t c) {
+    Utf8Bytes out;
+    auto byte = [&out](std::uint32_t value) { out.bytes[out.size++] = static_cast<char>(value); };
+    auto v = static_cast<std::uint32_t>(c);
+    if (v < 0x80) {
+        byte(v);
+    } else if (v < 0x800) {
+        byte(0xC0 | (v >> 6));
+        byte(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        byte(0xE0 | (v >> 12));
+        byte(0x80 | ((v >> 6) & 0x3F));
+        byte(0x80 | (v & 0x3F));
+    } else {
+        byte(0xF0 | (v >> 18));
+        byte(0x80 | ((v >> 12) & 0x3F));
+        byte(0x80 | ((v >> 6) & 0x3F));
+        byte(0x80 | (v & 0x3F));
+    }
+    return out;
+}
+
+// Each glyph's UTF-8 bytes, worked out once: the presenter asks for them for every cell it
+// writes or weighs rewriting, and keeps room for three bytes a cell.
+constexpr std::array<Utf8Bytes, 256> ENCODED_GLYPHS = [] {
+    std::array<Utf8Bytes, 256> table{};
     for (std::size_t b = 0; b < table.size(); ++b) {
-        auto v = static_cast<std::uint32_t>(glyph_of(static_cast<std::uint8_t>(b)));
-        EncodedGlyph& glyph = table[b];
-        auto byte = [&glyph](std::uint32_t value) {
-            glyph.bytes[glyph.size++] = static_cast<char>(value);
-        };
-        // Every glyph is below U+10000: three bytes at most (a glyph above would stop
-        // the build here).
-        if (v >= 0x10000) throw "a glyph outside the Basic Multilingual Plane";
-        if (v < 0x80) {
-            byte(v);
-        } else if (v < 0x800) {
-            byte(0xC0 | (v >> 6));
-            byte(0x80 | (v & 0x3F));
-        } else {
-            byte(0xE0 | (v >> 12));
-            byte(0x80 | ((v >> 6) & 0x3F));
-            byte(0x80 | (v & 0x3F));
-        }
+        table[b] = encode_utf8(glyph_of(static_cast<std::uint8_t>(b)));
+        // A glyph outside the Basic Multilingual Plane would stop the build here.
+        if (table[b].size > 3) throw "a glyph that takes four UTF-8 bytes";
     }
     return table;
 }();
@@ -97,26 +105,11 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
 }
 
 void append_utf8(std::string& out, char32_t c) {
-    auto byte = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
-    auto v = static_cast<std::uint32_t>(c);
-    if (v < 0x80) {
-        byte(v);
-    } else if (v < 0x800) {
-        byte(0xC0 | (v >> 6));
-        byte(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        byte(0xE0 | (v >> 12));
-        byte(0x80 | ((v >> 6) & 0x3F));
-        byte(0x80 | (v & 0x3F));
-    } else {
-        byte(0xF0 | (v >> 18));
-        byte(0x80 | ((v >> 12) & 0x3F));
-        byte(0x80 | ((v >> 6) & 0x3F));
-        byte(0x80 | (v & 0x3F));
-    }
+    const Utf8Bytes encoded = encode_utf8(c);
+    out.append(encoded.bytes.data(), encoded.size);
 }
 
 std::string_view cp437_utf8(std::uint8_t byte) {
-    const EncodedGlyph& glyph = ENCODED_GLYPHS[byte];
+    const Utf8Bytes& glyph = ENCODED_GLYPHS[byte];
     return {glyph.bytes.data(), glyph.size};
 }
