@@ -12,11 +12,12 @@ import sys
 import tempfile
 import time
 
+import home_guard
 import key_checks
 import screen_checks
 from screen_checks import COMMAND_ROW, ANSWER_COLUMN
 from terminals import all_terminals
-from x_display import Display, Failure, attempt, wait_for
+from x_display import Display, Failure, attempt, wait_for, wait_for_steady
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY_DATA = os.path.join(HERE, "..", "terminal_keys")
@@ -38,10 +39,13 @@ class Session:
         self.terminal = terminal
         self.run_dir = run_dir
         os.mkfifo(self.path("steps"))
+        # The terminal, its multiplexer and the game find no settings and leave none behind.
+        self.home = home_guard.PrivateHome(self.path("home"))
+        self.env = dict(terminal.env, **self.home.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         before = display.visible_windows()
         argv = terminal.command([os.path.join(HERE, "inside_terminal.sh"), run_dir, tools, game])
         self.log = open(self.path("terminal.log"), "w")
-        env = dict(display.env, **terminal.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env = dict(display.env, **self.env)
         try:
             self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=self.log,
                                             stdin=subprocess.DEVNULL, start_new_session=True,
@@ -99,8 +103,9 @@ class Session:
         # A multiplexer's server left its window's process group; a check that failed
         # early may have left its session behind.
         if self.terminal.end_session:
-            self.display.run(*self.terminal.end_session, check=False)
+            self.display.run(*self.terminal.end_session, check=False, env=self.env)
         self.log.close()
+        self.home.remove()
 
 
 # The ways out of the game that the suite takes, by the names of their files.
@@ -215,11 +220,9 @@ class TerminalRun:
 
         self.game = pid
 
-        def first_frame():
-            image = session.shot()
-            return image, screen_checks.Grid(image)
-        image, grid = wait_for(attempt(first_frame), 10,
-                               "the game's first screen (red command letters)")
+        image, grid = wait_for_steady(session.shot, 10,
+                                      "the game's first screen, steady (red command letters)",
+                                      lambda image: (image, screen_checks.Grid(image)))
         if self.grid is None:
             self.grid = grid
         return pid, image
@@ -343,12 +346,13 @@ class TerminalRun:
             # A multiplexer keeps its session when its terminal goes, as its users expect;
             # the game must go when the session is ended.
             command, says_detached = self.terminal.detached
-            wait_for(lambda: says_detached(self.display.run(*command, check=False)), 5,
+            wait_for(lambda: says_detached(self.display.run(*command, check=False,
+                                                            env=session.env)), 5,
                      "the session to let go of its closed window")
             if process_gone(pid):
                 raise Failure(f"the game ended with its window; {self.terminal.name} keeps "
                               "its session")
-            self.display.run(*self.terminal.end_session)
+            self.display.run(*self.terminal.end_session, env=session.env)
         bound = GONE_AFTER_SESSION_END if self.terminal.end_session else GONE_AFTER_CLOSE
         start = time.monotonic()
         try:
@@ -383,6 +387,10 @@ def main():
     failures = []
     passed = failed = 0
     base = tempfile.mkdtemp(prefix="textlife-terminals-")
+    # The suite's own files may lie under HOME; everything else there must stay as it was.
+    home = home_guard.user_home()
+    ours = [path for path in (base, args.shots, args.record) if path]
+    home_before = home_guard.snapshot(home, ours) if home else None
     try:
         for terminal in all_terminals(base):
             if args.only and terminal.name not in args.only:
@@ -404,6 +412,13 @@ def main():
     finally:
         display.stop()
         shutil.rmtree(base, ignore_errors=True)
+    if home:
+        changed = home_guard.changes(home_before, home_guard.snapshot(home, ours))
+        for change in changed:
+            print(f"  HOME: {change} during the run", flush=True)
+        failures += [("HOME", change) for change in changed]
+    else:
+        print("HOME is unset or /: not checked for changes", flush=True)
     if failures:
         print(f"{len(failures)} real-terminal checks failed")
     else:

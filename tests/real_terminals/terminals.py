@@ -52,8 +52,11 @@ def all_terminals(run_dir):
                                           "-e", joined(c)]),
         Terminal("xfce4-terminal", lambda c: ["xfce4-terminal", "--disable-server",
                                               "--geometry", "80x25", "-x", *c]),
+        # konsole shows its new size over the screen for a moment after each resize.
         Terminal("konsole", lambda c: ["konsole", "--nofork", "-p", "TerminalColumns=80",
-                                       "-p", "TerminalRows=25", "-e", *c], startup=30),
+                                       "-p", "TerminalRows=25",
+                                       "-p", "ShowTerminalSizeHint=false", "-e", *c],
+                 startup=30),
         # tmux's status line takes a row of the window.
         Terminal("xterm+tmux", lambda c: ["xterm", "-geometry", "80x26", "-e",
                                           *tmux(run_dir), "new-session", *c],

@@ -5,10 +5,11 @@ import os
 import tempfile
 import unittest
 
+import home_guard
 import key_checks
 import run_suite
 import screen_checks
-from x_display import Failure, Image
+from x_display import Failure, Image, wait_for_steady
 
 CELL_W, CELL_H = 8, 16
 LEFT, TOP = 3, 5  # the window's border around the text area
@@ -139,6 +140,84 @@ class TerminalStateTest(unittest.TestCase):
 
     def test_a_terminal_that_answers_only_attributes_tells_nothing(self):
         self.assertEqual(run_suite.terminal_state(b"\x1b[?62;22c"), {})
+
+
+class SteadyShotTest(unittest.TestCase):
+    def shots(self, *screens):
+        images = iter([s.image() for s in screens])
+        return lambda: next(images)
+
+    def test_the_shot_is_taken_once_two_in_a_row_are_alike(self):
+        drawing, hint, done = game_screen(), game_screen(), game_screen()
+        drawing.fill(0, 200, drawing.width, drawing.height, BLACK)
+        hint.letter(14, 35, GREY)
+        shoot = self.shots(drawing, drawing, hint, done, done)
+        taken = wait_for_steady(shoot, 5, "a steady screen",
+                                lambda image: (image, screen_checks.Grid(image)))
+        self.assertEqual(taken[0].ppm, done.image().ppm)
+
+    def test_a_screen_that_keeps_changing_is_never_taken(self):
+        first, second = game_screen(), game_screen()
+        second.letter(14, 35, GREY)
+        images = [first.image(), second.image()]
+        count = [0]
+
+        def shoot():
+            count[0] += 1
+            return images[count[0] % 2]
+        with self.assertRaises(Failure):
+            wait_for_steady(shoot, 0.3, "a steady screen")
+
+
+class HomeGuardTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.home = os.path.join(self.directory.name, "home")
+        os.makedirs(os.path.join(self.home, ".config", "konsole"))
+        self.write(".config/konsolerc", "[General]\n")
+        self.ours = os.path.join(self.home, "tree", "build", "terminal-shots")
+        os.makedirs(self.ours)
+
+    def tearDown(self):
+        self.directory.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.home, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_each_change_under_home_is_named(self):
+        before = home_guard.snapshot(self.home, [self.ours])
+        self.write(".config/konsolerc", "[General]\nConfigVersion=1\n")
+        self.write(".config/konsole/new.profile", "")
+        after = home_guard.snapshot(self.home, [self.ours])
+        real = os.path.realpath(self.home)
+        self.assertEqual(home_guard.changes(before, after), [
+            f"{real}/.config/konsole was changed",
+            f"{real}/.config/konsole/new.profile was made",
+            f"{real}/.config/konsolerc was changed"])
+
+    def test_a_removed_file_is_named(self):
+        before = home_guard.snapshot(self.home)
+        os.remove(os.path.join(self.home, ".config", "konsolerc"))
+        changed = home_guard.changes(before, home_guard.snapshot(self.home))
+        self.assertIn(f"{os.path.realpath(self.home)}/.config/konsolerc was removed", changed)
+
+    def test_the_suites_own_output_and_an_untouched_home_show_no_change(self):
+        before = home_guard.snapshot(self.home, [self.ours])
+        with open(os.path.join(self.ours, "xterm-start.png"), "w") as f:
+            f.write("png")
+        self.assertEqual(home_guard.changes(before, home_guard.snapshot(self.home, [self.ours])),
+                         [])
+
+    def test_a_private_home_holds_empty_xdg_directories_and_goes_when_removed(self):
+        private = home_guard.PrivateHome(os.path.join(self.directory.name, "private"))
+        self.assertEqual(private.env["HOME"], private.path)
+        for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                         "XDG_CACHE_HOME"):
+            self.assertTrue(private.env[variable].startswith(private.path + "/"), variable)
+            self.assertEqual(os.listdir(private.env[variable]), [])
+        private.remove()
+        self.assertFalse(os.path.exists(private.path))
 
 
 class KeyFileTest(unittest.TestCase):

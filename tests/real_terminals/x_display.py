@@ -35,6 +35,21 @@ def attempt(condition):
     return tried
 
 
+def wait_for_steady(shoot, timeout, what, accept=lambda image: image):
+    """Takes shots until two in a row are alike, so that nothing is caught half drawn or in
+    a passing notice, and accept() takes the second: returns accept's value. A Failure from
+    shoot() or accept() counts as not yet."""
+    last = [None]
+
+    def steady():
+        image = shoot()
+        previous, last[0] = last[0], image
+        if previous is None or previous.ppm != image.ppm:
+            return None
+        return accept(image)
+    return wait_for(attempt(steady), timeout, what)
+
+
 class Image:
     """An RGB picture read from a binary PPM."""
 
@@ -89,8 +104,10 @@ class Display:
         self.server.terminate()
         self.server.wait()
 
-    def run(self, *args, check=True):
-        result = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
+    def run(self, *args, check=True, env=None):
+        """Runs a command on this display; env adds to or replaces its environment."""
+        result = subprocess.run(list(args), env=dict(self.env, **(env or {})),
+                                capture_output=True, text=True)
         if check and result.returncode != 0:
             raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
