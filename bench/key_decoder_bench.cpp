@@ -1,5 +1,5 @@
 // Key decoder throughput: keys per second for a stream of typing mixed with sequences.
-#include "terminal/key_decoder.hpp"
+#include "input/key_decoder.hpp"
 
 #include <benchmark/benchmark.h>
 

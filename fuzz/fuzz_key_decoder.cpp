@@ -2,8 +2,8 @@
 // the same keys however the bytes are split, and never more than a small buffer held.
 #include "fuzz_check.hpp"
 
-#include "terminal/cp437.hpp"
-#include "terminal/key_decoder.hpp"
+#include "console/cp437.hpp"
+#include "input/key_decoder.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/allocator_interface.h>

@@ -8,8 +8,8 @@
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
+#include "input/key_decoder.hpp"
 #include "shown_screen_check.hpp"
-#include "terminal/key_decoder.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

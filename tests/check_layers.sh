@@ -1,19 +1,26 @@
 #!/bin/sh
-# Fails when the console or the core layer includes a POSIX header or a header of the
-# terminal or ui layer: those two layers are standard C++ only and know no terminal.
+# Fails when a layer includes what it must not: console, core and input are standard C++
+# only (no C or POSIX header) and know no layer above them or beside them on the terminal
+# side; of the terminal's code only the terminal layer itself touches POSIX.
 set -eu
 src="$1"
 # Standard C++ headers have no .h; these are the C and POSIX ones that would tie a layer
 # to a platform.
-pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]((terminal|ui)/|[a-z0-9_/]+\.h[>"])'
-found=0
-for layer in console core; do
+posix='[a-z0-9_/]+\.h[>"]'
+check() {
+    layer="$1"
+    forbidden="$2"
+    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](($forbidden)/|$posix)"
     if grep -rnE "$pattern" "$src/$layer"; then
+        echo "$layer must include no POSIX or C header, nor one of: $forbidden (see above)" >&2
         found=1
     fi
-done
+}
+found=0
+check console 'core|input|terminal|ui|patterns|app'
+check core 'console|input|terminal|ui|patterns|app'
+check input 'core|terminal|ui|patterns|app'
 if [ "$found" -ne 0 ]; then
-    echo "console and core must include no POSIX, C or terminal/ui header (see above)" >&2
     exit 1
 fi
-echo "console and core include standard C++ headers and their own layers only"
+echo "console, core and input include standard C++ headers and the layers below them only"

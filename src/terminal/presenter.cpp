@@ -1,7 +1,7 @@
 // Turns the screen model into the fewest terminal bytes that bring the terminal up to date.
 #include "terminal/presenter.hpp"
 
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 #include "terminal/run_order.hpp"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
+#include "input/key_decoder.hpp"
 #include "terminal/decoder_clock.hpp"
-#include "terminal/key_decoder.hpp"
 #include "terminal/presenter.hpp"
 #include "terminal/session.hpp"
 

@@ -1,7 +1,7 @@
 // The byte floor: a search over the orders of the runs, the moves and the colour changes.
 #include "byte_floor.hpp"
 
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The end-to-end fixture: expected screens and the steps every test is made of.
 #include "game_fixture.hpp"
 
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 
 #include <algorithm>
 #include <cctype>

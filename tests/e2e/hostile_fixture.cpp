@@ -1,8 +1,8 @@
 // The hostile-conditions fixture: raw-output checks, screen checks and the states to go to.
 #include "hostile_fixture.hpp"
 
+#include "console/cp437.hpp"
 #include "spelled_bytes.hpp"
-#include "terminal/cp437.hpp"
 
 #include <algorithm>
 #include <csignal>

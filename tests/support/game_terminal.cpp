@@ -2,8 +2,8 @@
 // and the emulator, and waiting on what the screen shows or the program does.
 #include "game_terminal.hpp"
 
+#include "console/cp437.hpp"
 #include "spelled_bytes.hpp"
-#include "terminal/cp437.hpp"
 
 #include <algorithm>
 #include <array>

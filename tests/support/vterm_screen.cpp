@@ -1,7 +1,7 @@
 // A libvterm terminal read back cell by cell, in the program's own terms.
 #include "vterm_screen.hpp"
 
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 
 #include <vterm.h>
 

@@ -1,8 +1,8 @@
 // Records, byte for byte, what a real terminal sends for each key to the game: run inside
 // the terminal, it sets the terminal up as the game does, reads the keyboard in the game's
 // raw mode and appends every byte to a file until SIGTERM; then it undoes the set-up.
+#include "input/key_decoder.hpp"
 #include "read_until.hpp"
-#include "terminal/key_decoder.hpp"
 #include "terminal/session.hpp"
 
 #include <cerrno>

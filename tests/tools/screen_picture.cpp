@@ -1,7 +1,7 @@
 // Draws what a user sees of textlife as an SVG picture: the real program in a
 // pseudo-terminal, read back through the terminal emulator, cell by cell in its colours.
+#include "console/cp437.hpp"
 #include "game_terminal.hpp"
-#include "terminal/cp437.hpp"
 
 #include <array>
 #include <cstdio>

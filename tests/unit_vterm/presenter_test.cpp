@@ -1,9 +1,9 @@
 // The presenter's bytes replayed into a terminal emulator must show exactly the screen model.
+#include "console/cp437.hpp"
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
 #include "spelled_bytes.hpp"
-#include "terminal/cp437.hpp"
 #include "terminal/presenter.hpp"
 #include "terminal/session.hpp"
 #include "vterm_screen.hpp"

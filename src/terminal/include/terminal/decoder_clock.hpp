@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/host.hpp"
-#include "terminal/key_decoder.hpp"
+#include "input/key_decoder.hpp"
 
 #include <vector>
 

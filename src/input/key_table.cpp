@@ -1,5 +1,5 @@
-// The table of terminal key sequences and the PC key codes they stand for.
-#include "terminal/key_sequences.hpp"
+// The key table: the terminal key sequences and the PC key codes they stand for.
+#include "input/key_table.hpp"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Code page 437 glyph table and UTF-8 output.
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 
 #include <array>
 #include <unordered_map>

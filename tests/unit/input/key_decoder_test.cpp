@@ -1,5 +1,5 @@
 // The key decoder: terminal bytes in, PC keys out, byte by byte and with the Esc timeout.
-#include "terminal/key_decoder.hpp"
+#include "input/key_decoder.hpp"
 
 #include "spelled_bytes.hpp"
 

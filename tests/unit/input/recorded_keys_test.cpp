@@ -1,6 +1,6 @@
 // Every key spelling recorded from real terminals (tests/terminal_keys) decodes to the PC
 // keys its data file says the game must get.
-#include "terminal/key_decoder.hpp"
+#include "input/key_decoder.hpp"
 
 #include "spelled_bytes.hpp"
 

@@ -1,9 +1,9 @@
 // Splits the bytes from the terminal into PC keys: plain bytes, UTF-8 characters and
 // escape sequences, with a timeout to tell a lone Esc from the start of a sequence.
-#include "terminal/key_decoder.hpp"
+#include "input/key_decoder.hpp"
 
-#include "terminal/cp437.hpp"
-#include "terminal/key_sequences.hpp"
+#include "console/cp437.hpp"
+#include "input/key_table.hpp"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-// The table of terminal key sequences and the PC key codes they stand for.
+// The key table: the terminal key sequences and the PC key codes they stand for.
 #pragma once
 
 #include "console/pc_key.hpp"

@@ -1,6 +1,6 @@
 // The code page 437 glyph table against sources of its own: glibc's iconv for the
 // printable bytes, the Unicode names of the PC's glyphs for the control range.
-#include "terminal/cp437.hpp"
+#include "console/cp437.hpp"
 
 #include <gtest/gtest.h>
 
