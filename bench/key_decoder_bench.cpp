@@ -25,7 +25,7 @@ std::string mixed_stream() {
 
 void BM_DecodeMixedStream(benchmark::State& state) {
     const std::string stream = mixed_stream();
-    std::vector<PcKey> keys;
+    DecodedInputs keys;
     keys.reserve(stream.size());
     KeyDecoder decoder;
     std::size_t decoded = 0;

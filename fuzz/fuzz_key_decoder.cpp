@@ -1,5 +1,6 @@
 // Fuzzes the key decoder: any bytes, split into feeds and pauses, give only real PC keys,
-// the same keys however the bytes are split, and never more than a small buffer held.
+// the same keys and answers however the bytes are split, and never more than a small
+// buffer held.
 #include "fuzz_check.hpp"
 
 #include "console/cp437.hpp"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -82,6 +84,13 @@ struct Step {
 
 using Keys = std::vector<PcKey>;
 
+// What a run decoded: the keys, and the terminal's answers that came among them.
+struct Decoded {
+    Keys keys;
+    std::vector<std::string> answers;
+    bool operator==(const Decoded&) const = default;
+};
+
 // Bytes come from the front of the input and the schedule from its end, so sequences
 // from the dictionary stay whole.
 std::vector<Step> read_schedule(const std::uint8_t* data, std::size_t size) {
@@ -125,40 +134,61 @@ std::vector<Step> byte_by_byte(const std::vector<Step>& steps) {
     return out;
 }
 
-void check_held_state(const KeyDecoder& decoder) {
+void check_held_state(const KeyDecoder& decoder, HostClock::time_point now) {
     fuzz_check(live_bytes <= MAX_DECODER_HEAP, "the decoder holds more than a short sequence");
     if (decoder.has_partial()) {
-        const milliseconds left = decoder.time_left();
-        fuzz_check(left > milliseconds{0} && left <= ANSWER_TIMEOUT,
+        const HostClock::duration left = decoder.deadline() - now;
+        fuzz_check(left > HostClock::duration::zero() && left <= ANSWER_TIMEOUT,
                    "held bytes wait longer than an answer's timeout");
     }
 }
 
+// Moves what the decoder gave into the run's result, outside the decoder's count: answers
+// are the caller's to keep, not bytes the decoder holds.
+void take(DecodedInputs& out, Decoded& into) {
+    counting = false;
+    for (const DecodedInput& item : out) {
+        if (const PcKey* key = std::get_if<PcKey>(&item)) {
+            into.keys.push_back(*key);
+        } else {
+            into.answers.push_back(std::get<TerminalAnswer>(item).bytes);
+        }
+    }
+    counting = true;
+    out.clear();
+}
+
 // Runs the steps through a fresh decoder, then lets the longest timeout pass.
-Keys run(const std::vector<Step>& steps, std::size_t byte_count) {
-    Keys keys;
+Decoded run(const std::vector<Step>& steps, std::size_t byte_count) {
+    Decoded decoded;
+    decoded.keys.reserve(byte_count + steps.size() + 2);
     // Room for every key up front, so only the decoder allocates while counting.
-    keys.reserve(byte_count + steps.size() + 2);
+    DecodedInputs out;
+    out.reserve(byte_count + 2);
     live_bytes = 0;
     {
-        KeyDecoder decoder;
+        HostClock::time_point now{};
+        KeyDecoder decoder(now);
         counting = true;
         for (const Step& step : steps) {
-            decoder.feed(step.bytes, keys);
-            check_held_state(decoder);
-            decoder.advance(step.pause, keys);
-            check_held_state(decoder);
+            decoder.feed(step.bytes, out);
+            check_held_state(decoder, now);
+            now += step.pause;
+            decoder.advance(now, out);
+            check_held_state(decoder, now);
+            take(out, decoded);
         }
-        decoder.advance(ANSWER_TIMEOUT, keys);
+        decoder.advance(now + ANSWER_TIMEOUT, out);
+        take(out, decoded);
         fuzz_check(!decoder.has_partial(), "bytes still held after an answer's timeout");
         // Whatever came before, a key typed now is a key at once.
-        Keys enter;
-        enter.reserve(2);
-        decoder.feed("\r", enter);
-        fuzz_check(enter == Keys{ordinary_key(13)}, "a settled decoder swallows the next key");
+        decoder.feed("\r", out);
+        fuzz_check(out == DecodedInputs{ordinary_key(13)},
+                   "a settled decoder swallows the next key");
+        out.clear();
         counting = false;
     }
-    return keys;
+    return decoded;
 }
 
 void check_keys(const Keys& keys, std::string_view bytes) {
@@ -200,10 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Step& step : steps)
         bytes += step.bytes;
 
-    const Keys keys = run(steps, bytes.size());
-    check_keys(keys, bytes);
-    fuzz_check(run(byte_by_byte(steps), bytes.size()) == keys,
-               "feeding byte by byte changes the keys");
-    fuzz_check(run(merged(steps), bytes.size()) == keys, "feeding in one go changes the keys");
+    const Decoded decoded = run(steps, bytes.size());
+    check_keys(decoded.keys, bytes);
+    fuzz_check(run(byte_by_byte(steps), bytes.size()) == decoded,
+               "feeding byte by byte changes the keys or answers");
+    fuzz_check(run(merged(steps), bytes.size()) == decoded,
+               "feeding in one go changes the keys or answers");
     return 0;
 }

@@ -43,6 +43,8 @@ struct Run {
 
     FuzzedDataProvider input;
     KeyDecoder decoder;
+    // The time the decoder is told: the input's silences move it on.
+    HostClock::time_point now{};
     ShownScreenCheck& shown;
     bool input_ended = false;
     // Showing a frame and comparing the emulator with the model costs most of a run; the
@@ -60,9 +62,16 @@ void show() {
     clear_pending_bells();
 }
 
-void queue_decoded(const std::vector<PcKey>& keys) {
-    for (const PcKey key : keys)
-        queue_key(key);
+// Queues the keys; the terminal's answers are not this fuzzer's concern.
+bool queue_decoded(const DecodedInputs& decoded) {
+    bool any = false;
+    for (const DecodedInput& item : decoded) {
+        if (const PcKey* key = std::get_if<PcKey>(&item)) {
+            queue_key(*key);
+            any = true;
+        }
+    }
+    return any;
 }
 
 // Typed-ahead keys are handed over only at a sleep, a chunk of bytes at a time.
@@ -78,19 +87,22 @@ bool wait_for_input(WaitLimit limit) {
     if (run.input_ended) return false;
     // Kept from sleep to sleep and run to run: allocating it anew each time was a good
     // part of the decoder's cost.
-    static std::vector<PcKey> keys;
+    static DecodedInputs keys;
     keys.clear();
     if (run.input.remaining_bytes() == 0) {
-        run.decoder.advance(ESC_TIMEOUT, keys);
-        queue_decoded(keys);
+        run.now += ESC_TIMEOUT;
+        run.decoder.advance(run.now, keys);
         run.input_ended = true;
-        return !keys.empty();
+        return queue_decoded(keys);
     }
     const auto op = run.input.ConsumeIntegral<std::uint8_t>();
     const std::string bytes = run.input.ConsumeBytesAsString(1 + op % MAX_CHUNK);
     run.decoder.feed(bytes, keys);
     // Sometimes the terminal falls silent after the chunk, which settles a lone Esc.
-    if (op & 0x80) run.decoder.advance(ESC_TIMEOUT, keys);
+    if (op & 0x80) {
+        run.now += ESC_TIMEOUT;
+        run.decoder.advance(run.now, keys);
+    }
     run.show_at_next_sleep = (op & 0x40) != 0;
     queue_decoded(keys);
     return true;

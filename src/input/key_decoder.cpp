@@ -1,10 +1,11 @@
-// Splits the bytes from the terminal into PC keys: plain bytes, UTF-8 characters and
-// escape sequences, with a timeout to tell a lone Esc from the start of a sequence.
+// Splits the bytes from the terminal into PC keys and answers: plain bytes, UTF-8
+// characters and escape sequences, with a timeout to tell a lone Esc from a sequence's start.
 #include "input/key_decoder.hpp"
 
 #include "console/cp437.hpp"
 #include "input/key_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -154,25 +155,21 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
 
 } // namespace
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out) {
+void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
     for (char byte : bytes)
         take_byte(static_cast<unsigned char>(byte), out);
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out,
-                      std::vector<std::string>& reports) {
-    reports_ = &reports;
-    feed(bytes, out);
-    reports_ = nullptr;
+void KeyDecoder::advance(HostClock::time_point now, DecodedInputs& out) {
+    now_ = std::max(now_, now);
+    if (has_partial() && now_ - held_since_ >= time_limit()) settle(out);
 }
 
-void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out) {
-    if (!has_partial() || elapsed <= std::chrono::milliseconds::zero()) return;
-    // Compared before adding, so no elapsed time is too large to count.
-    if (elapsed < time_limit() - waited_) {
-        waited_ += elapsed;
-        return;
-    }
+void KeyDecoder::finish(DecodedInputs& out) {
+    if (has_partial()) settle(out);
+}
+
+void KeyDecoder::settle(DecodedInputs& out) {
     std::optional<PcKey> key;
     switch (stage_) {
     case Stage::escape:
@@ -193,7 +190,7 @@ void KeyDecoder::advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& 
         break;
     }
     clear();
-    if (key) out.push_back(*key);
+    if (key) out.emplace_back(*key);
 }
 
 // A DCS or OSC string with something after its introducer, or a CSI with a private marker,
@@ -205,7 +202,7 @@ std::chrono::milliseconds KeyDecoder::time_limit() const {
     return string_begun || report_begun ? ANSWER_TIMEOUT : ESC_TIMEOUT;
 }
 
-void KeyDecoder::take_byte(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_byte(unsigned char byte, DecodedInputs& out) {
     switch (stage_) {
     case Stage::idle:
         take_first(byte, out);
@@ -236,18 +233,18 @@ void KeyDecoder::take_byte(unsigned char byte, std::vector<PcKey>& out) {
     }
 }
 
-void KeyDecoder::take_first(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_first(unsigned char byte, DecodedInputs& out) {
     if (byte == ESC) {
         hold(byte);
         stage_ = Stage::escape;
     } else if (byte >= 0x80) {
         begin_utf8(byte);
     } else {
-        out.push_back(plain_key(byte));
+        out.emplace_back(plain_key(byte));
     }
 }
 
-void KeyDecoder::take_after_escape(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
     if (byte == '[' || byte == 'O' || byte == ESC) {
         keep(byte);
         stage_ = byte == '[' ? Stage::csi : byte == 'O' ? Stage::ss3 : Stage::double_escape;
@@ -267,15 +264,15 @@ void KeyDecoder::take_after_escape(unsigned char byte, std::vector<PcKey>& out) 
     const std::optional<PcKey> key = alt_key(byte);
     clear();
     if (key) {
-        out.push_back(*key);
+        out.emplace_back(*key);
     } else if (byte < 0x20) {
         // The ESC goes, never the control character after it: Ctrl+C must not be lost.
-        out.push_back(plain_key(byte));
+        out.emplace_back(plain_key(byte));
     }
     // Alt with any other key has no PC code and gives nothing, as on the PC.
 }
 
-void KeyDecoder::take_after_double_escape(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_after_double_escape(unsigned char byte, DecodedInputs& out) {
     // ESC before a sequence: Alt held with that key (rxvt sends Alt+Up so).
     if (byte == '[' || byte == 'O') {
         keep(byte);
@@ -284,11 +281,11 @@ void KeyDecoder::take_after_double_escape(unsigned char byte, std::vector<PcKey>
         return;
     }
     clear();
-    if (const std::optional<PcKey> key = alt_key(ESC)) out.push_back(*key);
+    if (const std::optional<PcKey> key = alt_key(ESC)) out.emplace_back(*key);
     take_byte(byte, out);
 }
 
-void KeyDecoder::take_in_sequence(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_in_sequence(unsigned char byte, DecodedInputs& out) {
     if (interrupts_sequence(byte, out)) return;
     const std::size_t body_start = alt_ ? 3 : 2;
     const std::string_view body = std::string_view(partial_).substr(body_start);
@@ -314,7 +311,7 @@ void KeyDecoder::take_in_sequence(unsigned char byte, std::vector<PcKey>& out) {
     keep(byte);
 }
 
-void KeyDecoder::take_linux_function(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_linux_function(unsigned char byte, DecodedInputs& out) {
     if (interrupts_sequence(byte, out)) return;
     keep(byte);
     finish_sequence(out);
@@ -322,9 +319,9 @@ void KeyDecoder::take_linux_function(unsigned char byte, std::vector<PcKey>& out
 
 // A string runs to ST (ESC \\) or BEL. Answers hold only printable characters; anything
 // else was typed, and cuts the string short as it does a sequence.
-void KeyDecoder::take_in_string(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_in_string(unsigned char byte, DecodedInputs& out) {
     if (byte == BEL && stage_ == Stage::string) {
-        finish_string();
+        finish_string(out);
         return;
     }
     if (byte == ESC && stage_ == Stage::string) {
@@ -336,9 +333,9 @@ void KeyDecoder::take_in_string(unsigned char byte, std::vector<PcKey>& out) {
     stage_ = Stage::string;
 }
 
-void KeyDecoder::take_string_escape(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_string_escape(unsigned char byte, DecodedInputs& out) {
     if (byte == '\\') {
-        finish_string();
+        finish_string(out);
         return;
     }
     // The ESC began a key: the string is dropped and the key read afresh.
@@ -347,7 +344,7 @@ void KeyDecoder::take_string_escape(unsigned char byte, std::vector<PcKey>& out)
     take_byte(byte, out);
 }
 
-void KeyDecoder::take_utf8(unsigned char byte, std::vector<PcKey>& out) {
+void KeyDecoder::take_utf8(unsigned char byte, DecodedInputs& out) {
     const std::size_t lead_at = alt_ ? 1 : 0;
     const auto lead = static_cast<unsigned char>(partial_[lead_at]);
     const bool first = partial_.size() == lead_at + 1;
@@ -366,7 +363,7 @@ void KeyDecoder::take_utf8(unsigned char byte, std::vector<PcKey>& out) {
 
 // A control character, an ESC or a non-ASCII byte cannot be part of a sequence: the
 // sequence was cut short and is dropped, and the byte counts as typed.
-bool KeyDecoder::interrupts_sequence(unsigned char byte, std::vector<PcKey>& out) {
+bool KeyDecoder::interrupts_sequence(unsigned char byte, DecodedInputs& out) {
     if (byte >= 0x20 && byte < DEL) return false;
     clear();
     take_byte(byte, out);
@@ -390,31 +387,27 @@ void KeyDecoder::begin_utf8(unsigned char lead) {
     code_point_ = lead & (0x7fu >> (continuations + 1));
 }
 
-void KeyDecoder::finish_sequence(std::vector<PcKey>& out) {
+void KeyDecoder::finish_sequence(DecodedInputs& out) {
     std::optional<PcKey> key;
     if (!broken_) {
         const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
         if (stage_ == Stage::csi && !alt_ &&
             is_private_marker(static_cast<unsigned char>(sequence[2]))) {
-            report(sequence);
+            out.emplace_back(TerminalAnswer{std::string(sequence)});
         } else {
             key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
         }
     }
     clear();
-    if (key) out.push_back(*key);
+    if (key) out.emplace_back(*key);
 }
 
-void KeyDecoder::finish_string() {
-    if (!broken_) report(partial_);
+void KeyDecoder::finish_string(DecodedInputs& out) {
+    if (!broken_) out.emplace_back(TerminalAnswer{partial_});
     clear();
 }
 
-void KeyDecoder::report(std::string_view answer) {
-    if (reports_ != nullptr) reports_->emplace_back(answer);
-}
-
-void KeyDecoder::finish_utf8(std::vector<PcKey>& out) {
+void KeyDecoder::finish_utf8(DecodedInputs& out) {
     const char32_t character = code_point_;
     const bool alt = alt_;
     clear();
@@ -423,15 +416,13 @@ void KeyDecoder::finish_utf8(std::vector<PcKey>& out) {
     // C1 control characters sent as UTF-8 are no keys.
     if (character <= 0x9f) return;
     if (const std::optional<std::uint8_t> byte = unicode_to_cp437(character)) {
-        out.push_back(ordinary_key(*byte));
+        out.emplace_back(ordinary_key(*byte));
     }
 }
 
 void KeyDecoder::hold(unsigned char byte) {
     partial_.assign(1, static_cast<char>(byte));
-    // The wait is counted from the first byte of a key: a terminal sends a sequence in
-    // one go, so bytes that trickle in later do not keep it open.
-    waited_ = std::chrono::milliseconds::zero();
+    held_since_ = now_;
 }
 
 void KeyDecoder::keep(unsigned char byte) {
@@ -444,7 +435,6 @@ void KeyDecoder::keep(unsigned char byte) {
 
 void KeyDecoder::clear() {
     partial_.clear();
-    waited_ = std::chrono::milliseconds::zero();
     stage_ = Stage::idle;
     alt_ = false;
     broken_ = false;

@@ -6,7 +6,6 @@
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
 #include "input/key_decoder.hpp"
-#include "terminal/decoder_clock.hpp"
 #include "terminal/presenter.hpp"
 #include "terminal/session.hpp"
 
@@ -22,6 +21,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -145,8 +145,9 @@ class TerminalHost final : public ConsoleHost {
     bool is_interactive() override { return input_is_terminal() && output_is_terminal(); }
 
   private:
-    // Hands decoded keys to the console; returns whether any were queued.
-    bool queue_keys(const std::vector<PcKey>& keys);
+    // Hands decoded keys to the console and answers to the session; returns whether any
+    // keys were queued.
+    bool take_decoded(DecodedInputs& decoded);
     void advance_decoder();
     void mark_input_ended();
     bool read_input();
@@ -155,8 +156,7 @@ class TerminalHost final : public ConsoleHost {
     bool input_readable(int timeout_ms);
 
     Presenter presenter_;
-    KeyDecoder decoder_;
-    DecoderClock decoder_clock_{HostClock::now()};
+    KeyDecoder decoder_{HostClock::now()};
     TerminalSize terminal_size_;
     bool setup_needed_ = true;
     bool input_ended_ = false;
@@ -164,7 +164,16 @@ class TerminalHost final : public ConsoleHost {
     bool leaving_from_notice_ = false;
 };
 
-bool TerminalHost::queue_keys(const std::vector<PcKey>& keys) {
+bool TerminalHost::take_decoded(DecodedInputs& decoded) {
+    std::vector<PcKey> keys;
+    for (const DecodedInput& item : decoded) {
+        if (const PcKey* key = std::get_if<PcKey>(&item)) {
+            keys.push_back(*key);
+        } else {
+            take_terminal_answer(std::get<TerminalAnswer>(item).bytes);
+        }
+    }
+    decoded.clear();
     if (leaving_from_notice_) return false;
     // While the notice stands the user cannot see what a key would do, so typed keys never
     // reach the hidden game; q, Q and Ctrl+C end the program at once, whatever it was doing.
@@ -206,16 +215,16 @@ void TerminalHost::show_screen() {
 
 // Lets the decoder know how much time has passed, so a lone Esc becomes a key.
 void TerminalHost::advance_decoder() {
-    std::vector<PcKey> keys;
-    decoder_clock_.advance(decoder_, HostClock::now(), keys);
-    queue_keys(keys);
+    DecodedInputs decoded;
+    decoder_.advance(HostClock::now(), decoded);
+    take_decoded(decoded);
 }
 
 void TerminalHost::mark_input_ended() {
     input_ended_ = true;
-    std::vector<PcKey> keys;
-    decoder_.advance(ANSWER_TIMEOUT, keys);
-    queue_keys(keys);
+    DecodedInputs decoded;
+    decoder_.finish(decoded);
+    take_decoded(decoded);
 }
 
 // Reads one chunk of input that poll() reported; returns whether any keys were queued.
@@ -235,12 +244,9 @@ bool TerminalHost::read_input() {
         return key_pending();
     }
     advance_decoder();
-    std::vector<PcKey> keys;
-    std::vector<std::string> answers;
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys, answers);
-    for (const std::string& answer : answers)
-        take_terminal_answer(answer);
-    return queue_keys(keys);
+    DecodedInputs decoded;
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
+    return take_decoded(decoded);
 }
 
 // Answers still on their way when the program ends would be typed into the shell after
@@ -325,7 +331,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
         std::optional<HostClock::duration> left;
         if (limit) left = deadline - HostClock::now();
         if (decoder_.has_partial()) {
-            const HostClock::duration settle = decoder_.time_left();
+            const HostClock::duration settle = decoder_.deadline() - HostClock::now();
             left = left ? std::min(*left, settle) : settle;
         }
 

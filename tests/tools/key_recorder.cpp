@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -35,15 +36,16 @@ constexpr std::chrono::milliseconds ANSWER_WAIT{2000};
 // recording and the answers' own set-up (the cursor colour) is sent as the game sends it.
 void take_answers() {
     KeyDecoder decoder;
-    std::vector<PcKey> keys;
-    std::vector<std::string> answers;
+    DecodedInputs decoded;
     read_input_until(
         ANSWER_WAIT, [] { return !terminal_answers_pending(); },
         [&](std::string_view bytes) {
-            decoder.feed(bytes, keys, answers);
-            for (const std::string& answer : answers)
-                take_terminal_answer(answer);
-            answers.clear();
+            decoder.feed(bytes, decoded);
+            for (const DecodedInput& item : decoded) {
+                if (const auto* answer = std::get_if<TerminalAnswer>(&item))
+                    take_terminal_answer(answer->bytes);
+            }
+            decoded.clear();
         });
     const std::string answer_setup = session_answer_setup();
     write_all(STDOUT_FILENO, answer_setup.data(), answer_setup.size());

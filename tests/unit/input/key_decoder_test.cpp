@@ -1,4 +1,5 @@
-// The key decoder: terminal bytes in, PC keys out, byte by byte and with the Esc timeout.
+// The key decoder: terminal bytes and the time in, PC keys and the terminal's answers out,
+// byte by byte and with the Esc timeout.
 #include "input/key_decoder.hpp"
 
 #include "spelled_bytes.hpp"
@@ -9,13 +10,35 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
 
 using namespace std::string_literals;
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
-using Keys = std::vector<PcKey>;
+// What the decoder gives: keys, with the terminal's answers among them where they came.
+using Keys = DecodedInputs;
+
+TerminalAnswer answer(std::string bytes) {
+    return TerminalAnswer{std::move(bytes)};
+}
+
+// A decoder with a clock of its own, moved on by hand.
+class Decoder : public KeyDecoder {
+  public:
+    Decoder() : KeyDecoder(HostClock::time_point{}) {}
+    // This much time passes, and the decoder is told.
+    void wait(HostClock::duration passed, Keys& out) {
+        clock_ += passed;
+        advance(clock_, out);
+    }
+    HostClock::duration time_left() const { return deadline() - clock_; }
+
+  private:
+    HostClock::time_point clock_{};
+};
 
 constexpr PcKey ext(int scan) {
     return extended_key(static_cast<std::uint8_t>(scan));
@@ -39,7 +62,7 @@ std::string alt_each(std::string_view keys) {
     return bytes;
 }
 
-Keys feed_all(KeyDecoder& decoder, std::string_view bytes) {
+Keys feed_all(Decoder& decoder, std::string_view bytes) {
     Keys out;
     decoder.feed(bytes, out);
     return out;
@@ -49,7 +72,7 @@ Keys feed_all(KeyDecoder& decoder, std::string_view bytes) {
 void expect_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
-        KeyDecoder decoder;
+        Decoder decoder;
         EXPECT_EQ(feed_all(decoder, c.bytes), c.keys);
         EXPECT_FALSE(decoder.has_partial());
     }
@@ -280,7 +303,7 @@ TEST(KeyDecoderModifiers, EveryModifierParameterOnEveryKey) {
             char bytes[32];
             std::snprintf(bytes, sizeof bytes, key.format, parameter);
             SCOPED_TRACE(spelled(bytes));
-            KeyDecoder decoder;
+            Decoder decoder;
             const int expected = code_in(key, COLUMN_FOR_PARAMETER[parameter - 1]);
             EXPECT_EQ(feed_all(decoder, bytes), Keys{ext(expected)});
             EXPECT_FALSE(decoder.has_partial());
@@ -423,9 +446,10 @@ const std::vector<Case>& broken_cases() {
         {"\x1b[3J\x03", {ch(3)}},
         {"\x1bO1;5P\x03", {ch(3)}},
         {"\x1bO99P\x03", {ch(3)}},
-        // Terminal reports: mouse, mode reports, focus in and out.
-        {"\x1b[<0;10;5Mq", {ch('q')}},
-        {"\x1b[?2004;2$yk", {ch('k')}},
+        // Terminal reports: a mouse or mode report is an answer, never a key; focus in and
+        // out go.
+        {"\x1b[<0;10;5Mq", {answer("\x1b[<0;10;5M"), ch('q')}},
+        {"\x1b[?2004;2$yk", {answer("\x1b[?2004;2$y"), ch('k')}},
         {"\x1b[2;1$yk", {ch('k')}},
         {"\x1b[I\x1b[Oz", {ch('z')}},
         // Bracketed paste: the markers go, the text between is typed keys.
@@ -439,82 +463,37 @@ TEST(KeyDecoderBroken, DroppedWholeWithoutSwallowingWhatFollows) {
     expect_cases(broken_cases());
 }
 
-// The terminal's answers to the program's questions: no key, but each one reported whole,
-// its terminator taken off.
-struct ReplyCase {
-    std::string bytes;
-    Keys keys;
-    std::vector<std::string> reports;
-};
-
-const std::vector<ReplyCase>& reply_cases() {
-    static const std::vector<ReplyCase> cases = {
+// The terminal's answers to the program's questions: no key, but each one given whole,
+// its terminator taken off, in its place among the keys.
+const std::vector<Case>& reply_cases() {
+    static const std::vector<Case> cases = {
         // DECRQSS answers: the cursor shape, and "not understood".
-        {"\x1bP1$r2 q\x1b\\", {}, {"\x1bP1$r2 q"}},
-        {"\x1bP0$r\x1b\\", {}, {"\x1bP0$r"}},
+        {"\x1bP1$r2 q\x1b\\", {answer("\x1bP1$r2 q")}},
+        {"\x1bP0$r\x1b\\", {answer("\x1bP0$r")}},
         // The cursor colour, ended by ST (xterm) or by BEL (st).
-        {"\x1b]12;rgb:0000/0000/0000\x1b\\", {}, {"\x1b]12;rgb:0000/0000/0000"}},
-        {"\x1b]12;rgb:cccc/cccc/cccc\x07", {}, {"\x1b]12;rgb:cccc/cccc/cccc"}},
+        {"\x1b]12;rgb:0000/0000/0000\x1b\\", {answer("\x1b]12;rgb:0000/0000/0000")}},
+        {"\x1b]12;rgb:cccc/cccc/cccc\x07", {answer("\x1b]12;rgb:cccc/cccc/cccc")}},
         // DECRQM's mode report and xterm's primary device attributes.
-        {"\x1b[?1036;2$y", {}, {"\x1b[?1036;2$y"}},
-        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {}, {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}},
-        // Between keys, which stay keys.
-        {"a\x1bP1$r2 q\x1b\\q", {ch('a'), ch('q')}, {"\x1bP1$r2 q"}},
-        {"\x1b]12;rgb:0/0/0\x07\x1b[A", {ext(72)}, {"\x1b]12;rgb:0/0/0"}},
+        {"\x1b[?1036;2$y", {answer("\x1b[?1036;2$y")}},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+         {answer("\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c")}},
+        // Between keys, which stay keys, in the order they came.
+        {"a\x1bP1$r2 q\x1b\\q", {ch('a'), answer("\x1bP1$r2 q"), ch('q')}},
+        {"\x1b]12;rgb:0/0/0\x07\x1b[A", {answer("\x1b]12;rgb:0/0/0"), ext(72)}},
         // Cut short by a typed control character, or by an ESC that starts a key: dropped,
         // and the key counts.
-        {"\x1b]12;rgb\r", {ch(13)}, {}},
-        {"\x1bP1$r2 \x03", {ch(3)}, {}},
-        {"\x1b]12;x\x1b[B", {ext(80)}, {}},
-        {"\x1bP\x7f", {ch(8)}, {}},
+        {"\x1b]12;rgb\r", {ch(13)}},
+        {"\x1bP1$r2 \x03", {ch(3)}},
+        {"\x1b]12;x\x1b[B", {ext(80)}},
+        {"\x1bP\x7f", {ch(8)}},
         // Longer than any answer: dropped whole up to its end.
-        {"\x1b]" + std::string(5000, '7') + "\x07z", {ch('z')}, {}},
+        {"\x1b]" + std::string(5000, '7') + "\x07z", {ch('z')}},
     };
     return cases;
 }
 
-std::vector<std::string> reports_of(const std::vector<ReplyCase>& cases) {
-    std::vector<std::string> all;
-    for (const ReplyCase& c : cases)
-        all.insert(all.end(), c.reports.begin(), c.reports.end());
-    return all;
-}
-
-TEST(KeyDecoderReplies, SwallowedWholeAndReported) {
-    for (const ReplyCase& c : reply_cases()) {
-        SCOPED_TRACE(spelled(c.bytes));
-        KeyDecoder decoder;
-        Keys keys;
-        std::vector<std::string> reports;
-        decoder.feed(c.bytes, keys, reports);
-        EXPECT_EQ(keys, c.keys);
-        EXPECT_EQ(reports, c.reports);
-        EXPECT_FALSE(decoder.has_partial());
-    }
-}
-
-TEST(KeyDecoderReplies, AnySplitGivesTheSameKeysAndReports) {
-    std::string stream;
-    Keys expected;
-    for (const ReplyCase& c : reply_cases()) {
-        stream += c.bytes;
-        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
-    }
-    const std::vector<std::string> expected_reports = reports_of(reply_cases());
-    for (std::size_t split = 0; split <= stream.size(); ++split) {
-        KeyDecoder decoder;
-        Keys keys;
-        std::vector<std::string> reports;
-        decoder.feed(std::string_view(stream).substr(0, split), keys, reports);
-        decoder.feed(std::string_view(stream).substr(split), keys, reports);
-        ASSERT_EQ(keys, expected) << "split at byte " << split;
-        ASSERT_EQ(reports, expected_reports) << "split at byte " << split;
-    }
-}
-
-TEST(KeyDecoderReplies, KeyFeedsDropReports) {
-    KeyDecoder decoder;
-    EXPECT_EQ(feed_all(decoder, "\x1bP1$r2 q\x1b\\x"), Keys{ch('x')});
+TEST(KeyDecoderReplies, SwallowedWholeAndGivenInTheirPlace) {
+    expect_cases(reply_cases());
 }
 
 // An answer split by a slow line: its rest may come later than a key's would, and must not
@@ -536,18 +515,21 @@ TEST(KeyDecoderReplies, AnAnswerBegunWaitsLongerThanAKey) {
     for (const SplitAnswer& answer : SPLIT_ANSWERS) {
         for (const milliseconds pause : {ANSWER_TIMEOUT - milliseconds(1), ANSWER_TIMEOUT}) {
             SCOPED_TRACE(spelled(answer.first) + " then " + std::to_string(pause.count()) + " ms");
-            KeyDecoder decoder;
+            Decoder decoder;
             Keys keys;
-            std::vector<std::string> reports;
-            decoder.feed(answer.first, keys, reports);
+            decoder.feed(answer.first, keys);
             EXPECT_EQ(decoder.time_left(), ANSWER_TIMEOUT);
-            decoder.advance(pause, keys);
+            decoder.wait(pause, keys);
             EXPECT_TRUE(keys.empty());
             const bool in_time = pause < ANSWER_TIMEOUT;
             EXPECT_EQ(decoder.has_partial(), in_time);
-            decoder.feed(in_time ? answer.rest : "r", keys, reports);
-            EXPECT_EQ(keys, in_time ? Keys{} : Keys{ch('r')});
-            EXPECT_EQ(reports.size(), in_time ? 1u : 0u);
+            decoder.feed(in_time ? answer.rest : "r", keys);
+            ASSERT_EQ(keys.size(), 1u);
+            if (in_time) {
+                EXPECT_TRUE(std::holds_alternative<TerminalAnswer>(keys[0]));
+            } else {
+                EXPECT_EQ(keys[0], Keys::value_type{ch('r')});
+            }
             EXPECT_FALSE(decoder.has_partial());
         }
     }
@@ -557,7 +539,7 @@ TEST(KeyDecoderBroken, OverlongSequencesAreDroppedWhole) {
     const std::string digits = "\x1b[" + std::string(5000, '1') + "~z\x03";
     const std::string blanks = "\x1b[" + std::string(5000, ' ') + "Az\x03";
     for (const std::string& bytes : {digits, blanks}) {
-        KeyDecoder decoder;
+        Decoder decoder;
         EXPECT_EQ(feed_all(decoder, bytes), (Keys{ch('z'), ch(3)}));
         EXPECT_FALSE(decoder.has_partial());
     }
@@ -567,7 +549,7 @@ TEST(KeyDecoderBroken, OverlongSequencesAreDroppedWhole) {
 std::vector<Case> all_cases() {
     std::vector<Case> all;
     for (const auto* table : {&terminal_cases(), &st_and_konsole_cases(), &rxvt_and_alt_cases(),
-                              &plain_cases(), &utf8_cases(), &broken_cases()}) {
+                              &plain_cases(), &utf8_cases(), &broken_cases(), &reply_cases()}) {
         all.insert(all.end(), table->begin(), table->end());
     }
     return all;
@@ -581,13 +563,13 @@ TEST(KeyDecoderSplitting, AnySplitGivesTheSameKeys) {
         expected.insert(expected.end(), c.keys.begin(), c.keys.end());
     }
     for (std::size_t split = 0; split <= stream.size(); ++split) {
-        KeyDecoder decoder;
+        Decoder decoder;
         Keys out;
         decoder.feed(std::string_view(stream).substr(0, split), out);
         decoder.feed(std::string_view(stream).substr(split), out);
         ASSERT_EQ(out, expected) << "split at byte " << split;
     }
-    KeyDecoder decoder;
+    Decoder decoder;
     Keys out;
     for (char byte : stream)
         decoder.feed(std::string_view(&byte, 1), out);
@@ -596,16 +578,16 @@ TEST(KeyDecoderSplitting, AnySplitGivesTheSameKeys) {
 }
 
 TEST(KeyDecoderTimeout, LoneEscIsHeldFor49MsAndAKeyAt50) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Keys out;
     decoder.feed("\x1b", out);
     EXPECT_TRUE(decoder.has_partial());
     EXPECT_EQ(decoder.time_left(), ESC_TIMEOUT);
-    decoder.advance(milliseconds(49), out);
+    decoder.wait(milliseconds(49), out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(decoder.has_partial());
     EXPECT_EQ(decoder.time_left(), milliseconds(1));
-    decoder.advance(milliseconds(1), out);
+    decoder.wait(milliseconds(1), out);
     EXPECT_EQ(out, Keys{ch(27)});
     EXPECT_FALSE(decoder.has_partial());
 }
@@ -621,14 +603,14 @@ TEST(KeyDecoderTimeout, WaitCountsInAllAcrossAdvances) {
         {{milliseconds(20), milliseconds(29)}, {}},
         {{milliseconds(20), milliseconds(29), milliseconds(1)}, {ch(27)}},
         {{milliseconds(0), milliseconds(-5), milliseconds(49)}, {}},
-        {{milliseconds::max()}, {ch(27)}},
+        {{std::chrono::hours(24 * 365)}, {ch(27)}},
     };
     for (const Steps& c : cases) {
-        KeyDecoder decoder;
+        Decoder decoder;
         Keys out;
         decoder.feed("\x1b", out);
         for (milliseconds step : c.steps)
-            decoder.advance(step, out);
+            decoder.wait(step, out);
         EXPECT_EQ(out, c.keys);
         EXPECT_EQ(decoder.has_partial(), c.keys.empty());
     }
@@ -643,10 +625,10 @@ TEST(KeyDecoderTimeout, HeldInputSettles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
-        KeyDecoder decoder;
+        Decoder decoder;
         Keys out = feed_all(decoder, c.bytes);
         EXPECT_TRUE(decoder.has_partial());
-        decoder.advance(ESC_TIMEOUT, out);
+        decoder.wait(ESC_TIMEOUT, out);
         EXPECT_EQ(out, c.keys);
         EXPECT_FALSE(decoder.has_partial());
         // Settled means forgotten: what follows starts afresh.
@@ -655,21 +637,21 @@ TEST(KeyDecoderTimeout, HeldInputSettles) {
 }
 
 TEST(KeyDecoderTimeout, SequenceFinishedWithinTheTimeoutIsAKey) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Keys out;
     decoder.feed("\x1b", out);
-    decoder.advance(milliseconds(49), out);
+    decoder.wait(milliseconds(49), out);
     decoder.feed("[A", out);
     EXPECT_EQ(out, Keys{ext(72)});
 }
 
 TEST(KeyDecoderTimeout, WaitRunsFromTheFirstHeldByte) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Keys out;
     decoder.feed("\x1b", out);
-    decoder.advance(milliseconds(30), out);
+    decoder.wait(milliseconds(30), out);
     decoder.feed("[", out);
-    decoder.advance(milliseconds(20), out);
+    decoder.wait(milliseconds(20), out);
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(decoder.has_partial());
     decoder.feed("A", out);
@@ -677,19 +659,55 @@ TEST(KeyDecoderTimeout, WaitRunsFromTheFirstHeldByte) {
 }
 
 TEST(KeyDecoderTimeout, TimeWithNothingHeldDoesNotCount) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Keys out;
-    decoder.advance(milliseconds(1000), out);
+    decoder.wait(milliseconds(1000), out);
     decoder.feed("x\x1b", out);
-    decoder.advance(milliseconds(49), out);
+    decoder.wait(milliseconds(49), out);
     EXPECT_EQ(out, Keys{ch('x')});
     EXPECT_TRUE(decoder.has_partial());
     // After one Esc settles, the next one has its own full wait.
-    decoder.advance(milliseconds(1), out);
+    decoder.wait(milliseconds(1), out);
     decoder.feed("\x1b", out);
-    decoder.advance(milliseconds(49), out);
+    decoder.wait(milliseconds(49), out);
     EXPECT_EQ(out, (Keys{ch('x'), ch(27)}));
     EXPECT_TRUE(decoder.has_partial());
+}
+
+// A loop that wakes more often than once a millisecond (a storm of resizes or signals)
+// must still let a lone Esc settle once ESC_TIMEOUT has passed in all, and soon after.
+TEST(KeyDecoderTimeout, SmallStepsAddUpToTheTimeout) {
+    for (const microseconds step :
+         {microseconds(100), microseconds(400), microseconds(1500), microseconds(7000)}) {
+        SCOPED_TRACE(std::to_string(step.count()) + " us a step");
+        Decoder decoder;
+        Keys keys;
+        decoder.feed("\x1b", keys); // ESC
+        ASSERT_TRUE(keys.empty());
+        const microseconds timeout = ESC_TIMEOUT;
+        microseconds passed{0};
+        while (keys.empty() && passed < 4 * timeout) {
+            decoder.wait(step, keys);
+            passed += step;
+        }
+        EXPECT_EQ(keys, Keys{ch(27)});
+        EXPECT_GE(passed, timeout);
+        EXPECT_LT(passed, timeout + step);
+    }
+}
+
+// The end of input settles what is held at once, an answer begun included.
+TEST(KeyDecoderTimeout, FinishSettlesWithoutWaiting) {
+    const std::vector<Case> cases = {
+        {"\x1b", {ch(27)}}, {"\x1b\x1b", {ext(1)}}, {"\x1bP1$r2", {}}, {"x\x1b[1;5", {ch('x')}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(spelled(c.bytes));
+        Decoder decoder;
+        Keys out = feed_all(decoder, c.bytes);
+        decoder.finish(out);
+        EXPECT_EQ(out, c.keys);
+        EXPECT_FALSE(decoder.has_partial());
+    }
 }
 
 } // namespace

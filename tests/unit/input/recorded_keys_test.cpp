@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 // Failure messages show keys as the data files write them.
@@ -118,13 +119,24 @@ std::vector<Recording> recordings(const std::filesystem::path& file) {
     return found;
 }
 
-// The bytes as they arrive, then the quiet after them that settles a lone Esc.
+// The bytes as they arrive, then the quiet after them that settles a lone Esc. A key is
+// never taken for an answer of the terminal.
 Keys decode(const std::string& bytes) {
-    KeyDecoder decoder;
-    Keys out;
-    decoder.feed(bytes, out);
-    decoder.advance(ESC_TIMEOUT, out);
-    return out;
+    const HostClock::time_point start{};
+    KeyDecoder decoder(start);
+    DecodedInputs decoded;
+    decoder.feed(bytes, decoded);
+    decoder.advance(start + ESC_TIMEOUT, decoded);
+    Keys keys;
+    for (const DecodedInput& item : decoded) {
+        if (const PcKey* key = std::get_if<PcKey>(&item)) {
+            keys.push_back(*key);
+        } else {
+            ADD_FAILURE() << "decoded as an answer: "
+                          << spelled(std::get<TerminalAnswer>(item).bytes);
+        }
+    }
+    return keys;
 }
 
 TEST(RecordedKeys, EveryTerminalOfTheSuiteHasItsRecording) {

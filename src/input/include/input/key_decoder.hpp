@@ -1,12 +1,14 @@
-// Turns the bytes a terminal sends into PC keys. Pure: no file descriptor, no clock;
-// the caller feeds bytes and tells it how much time has passed.
+// Turns the bytes a terminal sends into PC keys and the terminal's answers. Pure: no file
+// descriptor and no clock of its own; the caller feeds bytes and tells it the time.
 #pragma once
 
+#include "console/host.hpp"
 #include "console/pc_key.hpp"
 
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // A lone Esc is told from the start of a sequence by this much silence after it.
@@ -15,23 +17,36 @@ inline constexpr std::chrono::milliseconds ESC_TIMEOUT{50};
 // but a slow line may split it, and its rest must never become keys.
 inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
 
+// An answer of the terminal that came in among the keys: a DCS or OSC string without its
+// terminator, or a CSI report (one with a private marker such as "?"), whole.
+struct TerminalAnswer {
+    std::string bytes;
+    bool operator==(const TerminalAnswer&) const = default;
+};
+
+// What the decoder gives, in the order the bytes came: a key or an answer.
+using DecodedInput = std::variant<PcKey, TerminalAnswer>;
+using DecodedInputs = std::vector<DecodedInput>;
+
 class KeyDecoder {
   public:
-    // Decodes the bytes that arrived and appends every finished key to out.
-    void feed(std::string_view bytes, std::vector<PcKey>& out);
-    // The same, and appends to reports every answer of the terminal that came in among the
-    // keys: a DCS or OSC string without its terminator, or a CSI report (one with a private
-    // marker such as "?"), each whole. The feed above drops them.
-    void feed(std::string_view bytes, std::vector<PcKey>& out, std::vector<std::string>& reports);
-    // Tells the decoder that this much time passed with no new bytes. An unfinished
-    // input that has waited ESC_TIMEOUT in all (an answer begun, ANSWER_TIMEOUT) is
-    // settled: a lone Esc becomes the Esc key, Esc and a character become Alt+key where
-    // that exists, the rest is dropped.
-    void advance(std::chrono::milliseconds elapsed, std::vector<PcKey>& out);
+    // Starts at this time on the host's clock; bytes fed count as arriving at the time of
+    // the last advance (or this one).
+    explicit KeyDecoder(HostClock::time_point start = {}) : now_(start) {}
+
+    // Decodes the bytes that arrived and appends every finished key and answer to out.
+    void feed(std::string_view bytes, DecodedInputs& out);
+    // Tells the decoder the time. An unfinished input that has waited ESC_TIMEOUT since its
+    // first byte (an answer begun, ANSWER_TIMEOUT) is settled: a lone Esc becomes the Esc
+    // key, Esc and a character become Alt+key where that exists, the rest is dropped. A
+    // time before the last one told counts as that one.
+    void advance(HostClock::time_point now, DecodedInputs& out);
+    // The input has ended: whatever is held is settled now, as at its timeout.
+    void finish(DecodedInputs& out);
     // True while bytes of an unfinished key are held.
     bool has_partial() const { return !partial_.empty(); }
-    // How much longer the held bytes may wait before advance settles them.
-    std::chrono::milliseconds time_left() const { return time_limit() - waited_; }
+    // When the held bytes settle, if nothing completes them first.
+    HostClock::time_point deadline() const { return held_since_ + time_limit(); }
 
   private:
     // What the held bytes have begun.
@@ -50,29 +65,30 @@ class KeyDecoder {
 
     // How long the held bytes may wait in all.
     std::chrono::milliseconds time_limit() const;
-    void take_byte(unsigned char byte, std::vector<PcKey>& out);
-    void take_first(unsigned char byte, std::vector<PcKey>& out);
-    void take_after_escape(unsigned char byte, std::vector<PcKey>& out);
-    void take_after_double_escape(unsigned char byte, std::vector<PcKey>& out);
-    void take_in_sequence(unsigned char byte, std::vector<PcKey>& out);
-    void take_linux_function(unsigned char byte, std::vector<PcKey>& out);
-    void take_utf8(unsigned char byte, std::vector<PcKey>& out);
-    void take_in_string(unsigned char byte, std::vector<PcKey>& out);
-    void take_string_escape(unsigned char byte, std::vector<PcKey>& out);
-    void finish_string();
-    void report(std::string_view answer);
-    bool interrupts_sequence(unsigned char byte, std::vector<PcKey>& out);
+    void settle(DecodedInputs& out);
+    void take_byte(unsigned char byte, DecodedInputs& out);
+    void take_first(unsigned char byte, DecodedInputs& out);
+    void take_after_escape(unsigned char byte, DecodedInputs& out);
+    void take_after_double_escape(unsigned char byte, DecodedInputs& out);
+    void take_in_sequence(unsigned char byte, DecodedInputs& out);
+    void take_linux_function(unsigned char byte, DecodedInputs& out);
+    void take_utf8(unsigned char byte, DecodedInputs& out);
+    void take_in_string(unsigned char byte, DecodedInputs& out);
+    void take_string_escape(unsigned char byte, DecodedInputs& out);
+    void finish_string(DecodedInputs& out);
+    bool interrupts_sequence(unsigned char byte, DecodedInputs& out);
     void begin_utf8(unsigned char lead);
-    void finish_sequence(std::vector<PcKey>& out);
-    void finish_utf8(std::vector<PcKey>& out);
+    void finish_sequence(DecodedInputs& out);
+    void finish_utf8(DecodedInputs& out);
     void hold(unsigned char byte);
     void keep(unsigned char byte);
     void clear();
 
     std::string partial_;
-    // Where the terminal's answers go during a feed; none: they are dropped.
-    std::vector<std::string>* reports_ = nullptr;
-    std::chrono::milliseconds waited_{0};
+    // The time last told, and the time the held bytes began: a terminal sends a sequence
+    // in one go, so bytes that trickle in later do not keep it open.
+    HostClock::time_point now_;
+    HostClock::time_point held_since_;
     Stage stage_ = Stage::idle;
     // An ESC came before the sequence or character: Alt was held.
     bool alt_ = false;
