@@ -5,13 +5,12 @@
 #include "console/key_queue.hpp"
 #include "console/line_editor.hpp"
 #include "console/number_syntax.hpp"
+#include "console/scan_codes.hpp"
 #include "console/text_screen.hpp"
 
 #include <cstdint>
 
 namespace {
-
-constexpr std::uint8_t CTRL_BREAK_SCAN = 0;
 
 std::string key_string(PcKey key) {
     if (key.extended()) return std::string{'\0', static_cast<char>(key.scan)};
@@ -39,7 +38,7 @@ std::string poll_key() {
     while (key_pending()) {
         const PcKey key = take_key();
         // Ctrl+Break only means something while an answer is typed.
-        if (key.extended() && key.scan == CTRL_BREAK_SCAN) continue;
+        if (key.extended() && key.scan == scan::CTRL_BREAK) continue;
         return key_string(key);
     }
     return "";

@@ -4,6 +4,7 @@
 #include "console/fatal.hpp"
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
+#include "console/scan_codes.hpp"
 #include "console/text_screen.hpp"
 
 #include <algorithm>
@@ -61,35 +62,35 @@ constexpr std::array<Action, 256> ORDINARY_ACTIONS = [] {
 constexpr std::array<Action, 256> EXTENDED_ACTIONS = [] {
     std::array<Action, 256> actions{};
     actions.fill(Action::ignore);
-    actions[0] = Action::break_request; // Ctrl+Break
-    actions[71] = Action::home;
-    actions[72] = Action::beep; // Up
-    actions[73] = Action::beep; // PgUp
-    actions[75] = Action::left;
-    actions[77] = Action::right;
-    actions[79] = Action::end;
-    actions[80] = Action::beep; // Down
-    actions[81] = Action::beep; // PgDn
-    actions[82] = Action::toggle_insert;
-    actions[83] = Action::delete_under;
-    actions[115] = Action::word_left;
-    actions[116] = Action::word_right;
-    actions[117] = Action::delete_to_end; // Ctrl+End
-    actions[119] = Action::beep;          // Ctrl+Home
+    actions[scan::CTRL_BREAK] = Action::break_request;
+    actions[scan::HOME] = Action::home;
+    actions[scan::UP] = Action::beep;
+    actions[scan::PAGE_UP] = Action::beep;
+    actions[scan::LEFT] = Action::left;
+    actions[scan::RIGHT] = Action::right;
+    actions[scan::END] = Action::end;
+    actions[scan::DOWN] = Action::beep;
+    actions[scan::PAGE_DOWN] = Action::beep;
+    actions[scan::INSERT] = Action::toggle_insert;
+    actions[scan::DELETE] = Action::delete_under;
+    actions[scan::CTRL_LEFT] = Action::word_left;
+    actions[scan::CTRL_RIGHT] = Action::word_right;
+    actions[scan::CTRL_END] = Action::delete_to_end;
+    actions[scan::CTRL_HOME] = Action::beep;
     // Every Alt key beeps: Alt+letters, Alt+digits, - and =, Alt+F1 to F12, the grey keys,
     // Alt+Tab, Alt+Esc, Alt+Backspace and Alt+Enter.
-    const auto beep_range = [&actions](int first, int last) {
-        for (int scan = first; scan <= last; ++scan)
-            actions[scan] = Action::beep;
-    };
-    beep_range(16, 25);
-    beep_range(30, 38);
-    beep_range(44, 50);
-    beep_range(104, 113);
-    beep_range(120, 131);
-    beep_range(139, 140);
-    for (int scan : {1, 14, 28, 151, 152, 153, 155, 157, 159, 160, 161, 162, 163, 165}) {
-        actions[scan] = Action::beep;
+    for (std::uint8_t code : scan::ALT_LETTERS)
+        actions[code] = Action::beep;
+    for (int code = scan::ALT_F1; code <= scan::ALT_F10; ++code)
+        actions[code] = Action::beep;
+    for (int code = scan::ALT_1; code <= scan::ALT_EQUALS; ++code)
+        actions[code] = Action::beep;
+    for (std::uint8_t code :
+         {scan::ALT_F11, scan::ALT_F12, scan::ALT_ESC, scan::ALT_BACKSPACE, scan::ALT_ENTER,
+          scan::ALT_HOME, scan::ALT_UP, scan::ALT_PAGE_UP, scan::ALT_LEFT, scan::ALT_RIGHT,
+          scan::ALT_END, scan::ALT_DOWN, scan::ALT_PAGE_DOWN, scan::ALT_INSERT, scan::ALT_DELETE,
+          scan::ALT_TAB}) {
+        actions[code] = Action::beep;
     }
     return actions;
 }();

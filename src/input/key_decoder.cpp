@@ -3,6 +3,7 @@
 #include "input/key_decoder.hpp"
 
 #include "console/cp437.hpp"
+#include "console/scan_codes.hpp"
 #include "input/key_table.hpp"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ constexpr unsigned char DEL = 0x7f;
 constexpr PcKey ESC_KEY = ordinary_key(27);
 constexpr PcKey BACKSPACE_KEY = ordinary_key(8);
 // Ctrl+@ and Ctrl+Space send byte 0, which the PC gives as an extended key.
-constexpr PcKey CTRL_AT_KEY = extended_key(3);
+constexpr PcKey CTRL_AT_KEY = extended_key(scan::CTRL_AT);
 
 // No terminal sends a key sequence or an answer this long (xterm's device attributes are
 // 36 bytes); beyond it the bytes are not kept, only waited out to the sequence's end.

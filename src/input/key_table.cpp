@@ -1,35 +1,30 @@
 // The key table: the terminal key sequences and the PC key codes they stand for.
 #include "input/key_table.hpp"
 
+#include "console/scan_codes.hpp"
+
 #include <array>
 
 namespace {
 
-// What one key gives alone and with each modifier. The PC has a code for one modifier at a
-// time, and its keyboard looks at Alt first, then Ctrl, then Shift; so Ctrl+Shift+F1 is
-// Ctrl+F1, and a combination with no code of its own falls back to the plain key.
-struct KeyCodes {
-    PcKey plain;
-    PcKey shift;
-    PcKey ctrl;
-    PcKey alt;
-};
-
-constexpr PcKey ext(int scan) {
-    return extended_key(static_cast<std::uint8_t>(scan));
+constexpr PcKey ext(std::uint8_t scan) {
+    return extended_key(scan);
 }
-constexpr PcKey ord(int code) {
+constexpr PcKey ord(char code) {
     return ordinary_key(static_cast<std::uint8_t>(code));
 }
 
 // The grey cursor and editing keys have no Shift code: Shift+Up is Up.
-constexpr KeyCodes grey_key(int plain, int ctrl, int alt) {
+constexpr KeyCodes grey_key(std::uint8_t plain, std::uint8_t ctrl, std::uint8_t alt) {
     return {ext(plain), ext(plain), ext(ctrl), ext(alt)};
 }
 
 // F1 to F10 keep their four codes in four runs of ten.
 constexpr KeyCodes function_key(int number) {
-    return {ext(58 + number), ext(83 + number), ext(93 + number), ext(103 + number)};
+    const auto nth = [number](std::uint8_t first) {
+        return ext(static_cast<std::uint8_t>(first + number - 1));
+    };
+    return {nth(scan::F1), nth(scan::SHIFT_F1), nth(scan::CTRL_F1), nth(scan::ALT_F1)};
 }
 
 // A keypad key in application mode is its character whatever else is held.
@@ -37,16 +32,16 @@ constexpr KeyCodes keypad_key(char character) {
     return {ord(character), ord(character), ord(character), ord(character)};
 }
 
-constexpr KeyCodes UP = grey_key(72, 141, 152);
-constexpr KeyCodes DOWN = grey_key(80, 145, 160);
-constexpr KeyCodes LEFT = grey_key(75, 115, 155);
-constexpr KeyCodes RIGHT = grey_key(77, 116, 157);
-constexpr KeyCodes HOME = grey_key(71, 119, 151);
-constexpr KeyCodes END = grey_key(79, 117, 159);
-constexpr KeyCodes PAGE_UP = grey_key(73, 132, 153);
-constexpr KeyCodes PAGE_DOWN = grey_key(81, 118, 161);
-constexpr KeyCodes INSERT = grey_key(82, 146, 162);
-constexpr KeyCodes DELETE = grey_key(83, 147, 163);
+constexpr KeyCodes UP = grey_key(scan::UP, scan::CTRL_UP, scan::ALT_UP);
+constexpr KeyCodes DOWN = grey_key(scan::DOWN, scan::CTRL_DOWN, scan::ALT_DOWN);
+constexpr KeyCodes LEFT = grey_key(scan::LEFT, scan::CTRL_LEFT, scan::ALT_LEFT);
+constexpr KeyCodes RIGHT = grey_key(scan::RIGHT, scan::CTRL_RIGHT, scan::ALT_RIGHT);
+constexpr KeyCodes HOME = grey_key(scan::HOME, scan::CTRL_HOME, scan::ALT_HOME);
+constexpr KeyCodes END = grey_key(scan::END, scan::CTRL_END, scan::ALT_END);
+constexpr KeyCodes PAGE_UP = grey_key(scan::PAGE_UP, scan::CTRL_PAGE_UP, scan::ALT_PAGE_UP);
+constexpr KeyCodes PAGE_DOWN = grey_key(scan::PAGE_DOWN, scan::CTRL_PAGE_DOWN, scan::ALT_PAGE_DOWN);
+constexpr KeyCodes INSERT = grey_key(scan::INSERT, scan::CTRL_INSERT, scan::ALT_INSERT);
+constexpr KeyCodes DELETE = grey_key(scan::DELETE, scan::CTRL_DELETE, scan::ALT_DELETE);
 constexpr KeyCodes F1 = function_key(1);
 constexpr KeyCodes F2 = function_key(2);
 constexpr KeyCodes F3 = function_key(3);
@@ -57,18 +52,15 @@ constexpr KeyCodes F7 = function_key(7);
 constexpr KeyCodes F8 = function_key(8);
 constexpr KeyCodes F9 = function_key(9);
 constexpr KeyCodes F10 = function_key(10);
-constexpr KeyCodes F11{ext(133), ext(135), ext(137), ext(139)};
-constexpr KeyCodes F12{ext(134), ext(136), ext(138), ext(140)};
-constexpr KeyCodes TAB{ord(9), ext(15), ext(148), ext(165)};
+constexpr KeyCodes F11{ext(scan::F11), ext(scan::SHIFT_F11), ext(scan::CTRL_F11),
+                       ext(scan::ALT_F11)};
+constexpr KeyCodes F12{ext(scan::F12), ext(scan::SHIFT_F12), ext(scan::CTRL_F12),
+                       ext(scan::ALT_F12)};
+constexpr KeyCodes TAB{ord('\t'), ext(scan::SHIFT_TAB), ext(scan::CTRL_TAB), ext(scan::ALT_TAB)};
 // Ctrl+Enter is the line feed character on the PC.
-constexpr KeyCodes ENTER{ord(13), ord(13), ord(10), ext(28)};
+constexpr KeyCodes ENTER{ord('\r'), ord('\r'), ord('\n'), ext(scan::ALT_ENTER)};
 
-struct Sequence {
-    std::string_view spelling;
-    KeyCodes codes;
-    // Modifiers the spelling itself stands for (rxvt's Shift+Up "\x1b[a").
-    std::uint8_t mods = 0;
-};
+using Sequence = KeySequence;
 
 constexpr std::array SEQUENCES = {
     // Cursor keys in normal mode, as the xterm family sends them.
@@ -179,18 +171,6 @@ constexpr std::array SEQUENCES = {
     Sequence{"\x1bOy", keypad_key('9')}, // SS3 y
 };
 
-PcKey with_modifiers(const KeyCodes& codes, std::uint8_t mods) {
-    if (mods & MOD_ALT) return codes.alt;
-    if (mods & MOD_CTRL) return codes.ctrl;
-    if (mods & MOD_SHIFT) return codes.shift;
-    return codes.plain;
-}
-
-// Scan codes of Alt+A to Alt+Z, in the order of the alphabet.
-constexpr std::array<std::uint8_t, 26> ALT_LETTER_SCANS = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                           36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                           31, 20, 22, 47, 17, 45, 21, 44};
-
 struct AltByte {
     unsigned char byte;
     std::uint8_t scan;
@@ -199,28 +179,28 @@ struct AltByte {
 // Alt with the keys that are neither letters nor digits; Backspace and Enter in both the
 // bytes a terminal may send for them.
 constexpr std::array<AltByte, 8> ALT_OTHER_SCANS = {{
-    {'-', 130},
-    {'=', 131},
-    {0x1b, 1},  // Esc
-    {0x7f, 14}, // Backspace as DEL
-    {0x08, 14}, // Backspace as BS
-    {'\r', 28}, // Enter
-    {'\n', 28}, // Enter as line feed (Ctrl+Enter, alacritty's keypad Enter)
-    {'\t', 165},
+    {'-', scan::ALT_MINUS},
+    {'=', scan::ALT_EQUALS},
+    {0x1b, scan::ALT_ESC},       // Esc
+    {0x7f, scan::ALT_BACKSPACE}, // Backspace as DEL
+    {0x08, scan::ALT_BACKSPACE}, // Backspace as BS
+    {'\r', scan::ALT_ENTER},     // Enter
+    {'\n', scan::ALT_ENTER},     // Enter as line feed (Ctrl+Enter, alacritty's keypad Enter)
+    {'\t', scan::ALT_TAB},
 }};
 
 // Alt codes by byte, 0 where the PC has none.
 constexpr std::array<std::uint8_t, 128> build_alt_scans() {
     std::array<std::uint8_t, 128> scans{};
-    for (std::size_t i = 0; i < ALT_LETTER_SCANS.size(); ++i) {
-        scans['a' + i] = ALT_LETTER_SCANS[i];
-        scans['A' + i] = ALT_LETTER_SCANS[i];
+    for (std::size_t i = 0; i < scan::ALT_LETTERS.size(); ++i) {
+        scans['a' + i] = scan::ALT_LETTERS[i];
+        scans['A' + i] = scan::ALT_LETTERS[i];
     }
-    // Alt+1 to Alt+9 run from 120, and Alt+0 follows them as on the keyboard.
+    // Alt+1 to Alt+9 run on, and Alt+0 follows them as on the keyboard.
     for (std::size_t digit = 1; digit <= 9; ++digit) {
-        scans['0' + digit] = static_cast<std::uint8_t>(119 + digit);
+        scans['0' + digit] = static_cast<std::uint8_t>(scan::ALT_1 + digit - 1);
     }
-    scans['0'] = 129;
+    scans['0'] = scan::ALT_0;
     for (const AltByte& other : ALT_OTHER_SCANS)
         scans[other.byte] = other.scan;
     return scans;
@@ -229,6 +209,17 @@ constexpr std::array<std::uint8_t, 128> build_alt_scans() {
 constexpr std::array<std::uint8_t, 128> ALT_SCANS = build_alt_scans();
 
 } // namespace
+
+std::span<const KeySequence> key_sequences() {
+    return SEQUENCES;
+}
+
+PcKey with_modifiers(const KeyCodes& codes, std::uint8_t mods) {
+    if (mods & MOD_ALT) return codes.alt;
+    if (mods & MOD_CTRL) return codes.ctrl;
+    if (mods & MOD_SHIFT) return codes.shift;
+    return codes.plain;
+}
 
 std::optional<PcKey> sequence_key(std::string_view spelling, std::uint8_t mods) {
     for (const Sequence& sequence : SEQUENCES) {

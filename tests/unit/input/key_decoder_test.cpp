@@ -2,12 +2,16 @@
 // byte by byte and with the Esc timeout.
 #include "input/key_decoder.hpp"
 
+#include "console/scan_codes.hpp"
+#include "input/key_table.hpp"
+
 #include "spelled_bytes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -78,199 +82,16 @@ void expect_cases(const std::vector<Case>& cases) {
     }
 }
 
-// Each spelling of terminal-keys table B, terminal by terminal.
-const std::vector<Case>& terminal_cases() {
-    static const std::vector<Case> cases = {
-        // Cursor keys: normal and application mode.
-        {"\x1b[A", {ext(72)}},
-        {"\x1b[B", {ext(80)}},
-        {"\x1b[C", {ext(77)}},
-        {"\x1b[D", {ext(75)}},
-        {"\x1bOA", {ext(72)}},
-        {"\x1bOB", {ext(80)}},
-        {"\x1bOC", {ext(77)}},
-        {"\x1bOD", {ext(75)}},
-        // Home and End: xterm normal, application, tmux/screen/Linux, rxvt.
-        {"\x1b[H", {ext(71)}},
-        {"\x1bOH", {ext(71)}},
-        {"\x1b[1~", {ext(71)}},
-        {"\x1b[7~", {ext(71)}},
-        {"\x1b[F", {ext(79)}},
-        {"\x1bOF", {ext(79)}},
-        {"\x1b[4~", {ext(79)}},
-        {"\x1b[8~", {ext(79)}},
-        // Ins, Del, PgUp, PgDn.
-        {"\x1b[2~", {ext(82)}},
-        {"\x1b[3~", {ext(83)}},
-        {"\x1b[5~", {ext(73)}},
-        {"\x1b[6~", {ext(81)}},
-        // F1-F4: xterm family, Linux console, rxvt.
-        {"\x1bOP", {ext(59)}},
-        {"\x1bOQ", {ext(60)}},
-        {"\x1bOR", {ext(61)}},
-        {"\x1bOS", {ext(62)}},
-        {"\x1b[[A", {ext(59)}},
-        {"\x1b[[B", {ext(60)}},
-        {"\x1b[[C", {ext(61)}},
-        {"\x1b[[D", {ext(62)}},
-        {"\x1b[11~", {ext(59)}},
-        {"\x1b[12~", {ext(60)}},
-        {"\x1b[13~", {ext(61)}},
-        {"\x1b[14~", {ext(62)}},
-        // F5, F6-F10, F11, F12.
-        {"\x1b[15~", {ext(63)}},
-        {"\x1b[[E", {ext(63)}},
-        {"\x1b[17~", {ext(64)}},
-        {"\x1b[18~", {ext(65)}},
-        {"\x1b[19~", {ext(66)}},
-        {"\x1b[20~", {ext(67)}},
-        {"\x1b[21~", {ext(68)}},
-        {"\x1b[23~", {ext(133)}},
-        {"\x1b[24~", {ext(134)}},
-        // Shift+F1-F4: xterm family; the Linux console's and rxvt's clash with F11 and F12.
-        {"\x1b[1;2P", {ext(84)}},
-        {"\x1b[1;2Q", {ext(85)}},
-        {"\x1b[1;2R", {ext(86)}},
-        {"\x1b[1;2S", {ext(87)}},
-        {"\x1b[25~", {ext(86)}},
-        {"\x1b[26~", {ext(87)}},
-        // Shift+F5-F10: xterm family, then the Linux console and rxvt.
-        {"\x1b[15;2~", {ext(88)}},
-        {"\x1b[17;2~", {ext(89)}},
-        {"\x1b[18;2~", {ext(90)}},
-        {"\x1b[19;2~", {ext(91)}},
-        {"\x1b[20;2~", {ext(92)}},
-        {"\x1b[21;2~", {ext(93)}},
-        {"\x1b[28~", {ext(88)}},
-        {"\x1b[29~", {ext(89)}},
-        {"\x1b[31~", {ext(90)}},
-        {"\x1b[32~", {ext(91)}},
-        {"\x1b[33~", {ext(92)}},
-        {"\x1b[34~", {ext(93)}},
-        // Shift+F11 and F12: xterm family, rxvt.
-        {"\x1b[23;2~", {ext(135)}},
-        {"\x1b[24;2~", {ext(136)}},
-        {"\x1b[23$", {ext(135)}},
-        {"\x1b[24$", {ext(136)}},
-        // Ctrl+Left/Right, Ctrl+Home/End, Ctrl+PgUp/PgDn: xterm family, rxvt.
-        {"\x1b[1;5D", {ext(115)}},
-        {"\x1b[1;5C", {ext(116)}},
-        {"\x1bOd", {ext(115)}},
-        {"\x1bOc", {ext(116)}},
-        {"\x1b[1;5H", {ext(119)}},
-        {"\x1b[1;5F", {ext(117)}},
-        {"\x1b[7^", {ext(119)}},
-        {"\x1b[8^", {ext(117)}},
-        {"\x1b[5;5~", {ext(132)}},
-        {"\x1b[6;5~", {ext(118)}},
-        {"\x1b[5^", {ext(132)}},
-        {"\x1b[6^", {ext(118)}},
-        // Alt+letter and Alt+digit; tmux's Alt+Shift+a.
-        {alt_each("a"), {ext(30)}},
-        {alt_each("A"), {ext(30)}},
-        {alt_each("9"), {ext(128)}},
-        // Shift+Tab.
-        {"\x1b[Z", {ext(15)}},
-        // Backspace, Ctrl+Backspace, Alt+Backspace.
-        {"\x7f", {ch(8)}},
-        {"\x08", {ch(8)}},
-        {"\x1b\x7f", {ext(14)}},
-        // Enter, Tab.
-        {"\r", {ch(13)}},
-        {"\t", {ch(9)}},
-        // The modifier examples of note 1, and keypad Enter.
-        {"\x1b[1;2D", {ext(75)}},
-        {"\x1b[1;3D", {ext(155)}},
-        {"\x1b[1;5A", {ext(141)}},
-        {"\x1b[1;5P", {ext(94)}},
-        {"\x1b[3;5~", {ext(147)}},
-        {"\x1b[a", {ext(72)}},
-        {"\x1bOM", {ch(13)}},
-    };
-    return cases;
+// The key table's rows are what the decoder is checked against; which key each terminal
+// sends for which PC key is checked against the recordings (recorded_keys_test.cpp).
+std::span<const KeySequence> table() {
+    return key_sequences();
 }
 
-TEST(KeyDecoderTerminals, EverySpellingGivesItsPcKey) {
-    expect_cases(terminal_cases());
-}
-
-// What st (keypad in normal mode) and konsole send where they differ from the xterm family.
-const std::vector<Case>& st_and_konsole_cases() {
-    static const std::vector<Case> cases = {
-        // st: Ins, Del, Ctrl+End, Ctrl+Ins, Ctrl+Del; Shift+Home, Shift+End, Shift+Del
-        // are the plain keys, as the PC has no Shift code for them.
-        {"\x1b[4h", {ext(82)}},
-        {"\x1b[P", {ext(83)}},
-        {"\x1b[J", {ext(117)}},
-        {"\x1b[L", {ext(146)}},
-        {"\x1b[M", {ext(147)}},
-        {"\x1b[2J", {ext(71)}},
-        {"\x1b[K", {ext(79)}},
-        {"\x1b[2K", {ext(83)}},
-        // st sends Shift+Backspace as BS.
-        {"\x08", {ch(8)}},
-        // konsole: F1-F4 with a modifier digit after SS3, and Shift+Enter.
-        {"\x1bO2R", {ext(86)}},
-        {"\x1bO2S", {ext(87)}},
-        {"\x1bO3P", {ext(104)}},
-        {"\x1bO5P", {ext(94)}},
-        {"\x1bO5S", {ext(97)}},
-        {"\x1bOM", {ch(13)}},
-    };
-    return cases;
-}
-
-TEST(KeyDecoderTerminals, StAndKonsoleSpellingsGiveTheirPcKeys) {
-    expect_cases(st_and_konsole_cases());
-}
-
-// A key's four PC codes (table A), and its spelling with the modifier parameter as %d.
-struct ModifiedKey {
-    const char* format;
-    int plain;
-    int shift;
-    int ctrl;
-    int alt;
-};
-
-const ModifiedKey MODIFIED_KEYS[] = {
-    {"\x1b[1;%dA", 72, 72, 141, 152},
-    {"\x1b[1;%dB", 80, 80, 145, 160},
-    {"\x1b[1;%dC", 77, 77, 116, 157},
-    {"\x1b[1;%dD", 75, 75, 115, 155},
-    {"\x1b[1;%dH", 71, 71, 119, 151},
-    {"\x1b[1;%dF", 79, 79, 117, 159},
-    {"\x1b[2;%d~", 82, 82, 146, 162},
-    {"\x1b[3;%d~", 83, 83, 147, 163},
-    {"\x1b[5;%d~", 73, 73, 132, 153},
-    {"\x1b[6;%d~", 81, 81, 118, 161},
-    {"\x1b[1;%d~", 71, 71, 119, 151},
-    {"\x1b[4;%d~", 79, 79, 117, 159},
-    {"\x1b[1;%dP", 59, 84, 94, 104},
-    {"\x1b[1;%dQ", 60, 85, 95, 105},
-    {"\x1b[1;%dR", 61, 86, 96, 106},
-    {"\x1b[1;%dS", 62, 87, 97, 107},
-    {"\x1b[15;%d~", 63, 88, 98, 108},
-    {"\x1b[17;%d~", 64, 89, 99, 109},
-    {"\x1b[18;%d~", 65, 90, 100, 110},
-    {"\x1b[19;%d~", 66, 91, 101, 111},
-    {"\x1b[20;%d~", 67, 92, 102, 112},
-    {"\x1b[21;%d~", 68, 93, 103, 113},
-    {"\x1b[23;%d~", 133, 135, 137, 139},
-    {"\x1b[24;%d~", 134, 136, 138, 140},
-    // konsole puts the modifier straight after SS3 on F1-F4.
-    {"\x1bO%dP", 59, 84, 94, 104},
-    {"\x1bO%dQ", 60, 85, 95, 105},
-    {"\x1bO%dR", 61, 86, 96, 106},
-    {"\x1bO%dS", 62, 87, 97, 107},
-    // Back tab is Shift+Tab already; more modifiers give Ctrl+Tab and Alt+Tab.
-    {"\x1b[1;%dZ", 15, 15, 148, 165},
-};
-
+// Which of a key's four codes a modifier parameter gives: the PC has one code per key and
+// modifier, and Alt counts before Ctrl, Ctrl before Shift.
 enum class Column { plain, shift, ctrl, alt };
 
-// Which code each modifier parameter gives: the PC has one code per key and modifier,
-// and Alt counts before Ctrl, Ctrl before Shift.
 constexpr Column COLUMN_FOR_PARAMETER[] = {
     Column::plain, // 1: none
     Column::shift, // 2: Shift
@@ -283,87 +104,163 @@ constexpr Column COLUMN_FOR_PARAMETER[] = {
     Column::alt,   // 9: Meta, taken as Alt
 };
 
-int code_in(const ModifiedKey& key, Column column) {
+PcKey code_in(const KeyCodes& codes, Column column) {
     switch (column) {
     case Column::plain:
-        return key.plain;
+        return codes.plain;
     case Column::shift:
-        return key.shift;
+        return codes.shift;
     case Column::ctrl:
-        return key.ctrl;
+        return codes.ctrl;
     case Column::alt:
-        return key.alt;
+        return codes.alt;
     }
-    return -1;
+    return {};
+}
+
+// The column a row's own modifiers stand for, with more held on top.
+Column column_for(std::uint8_t mods) {
+    if (mods & MOD_ALT) return Column::alt;
+    if (mods & MOD_CTRL) return Column::ctrl;
+    if (mods & MOD_SHIFT) return Column::shift;
+    return Column::plain;
+}
+
+constexpr std::uint8_t MODS_FOR_PARAMETER[] = {0,
+                                               MOD_SHIFT,
+                                               MOD_ALT,
+                                               MOD_SHIFT | MOD_ALT,
+                                               MOD_CTRL,
+                                               MOD_CTRL | MOD_SHIFT,
+                                               MOD_CTRL | MOD_ALT,
+                                               MOD_CTRL | MOD_ALT | MOD_SHIFT,
+                                               MOD_ALT};
+
+// Every row's spelling as a terminal sends it, alone and after ESC (Alt held).
+std::vector<Case> table_cases() {
+    std::vector<Case> cases;
+    for (const KeySequence& row : table()) {
+        const std::string spelling(row.spelling);
+        cases.push_back({spelling, {code_in(row.codes, column_for(row.mods))}});
+        cases.push_back({"\x1b" + spelling, {row.codes.alt}});
+    }
+    return cases;
+}
+
+TEST(KeyDecoderTable, EveryRowGivesItsKeyAloneAndWithAlt) {
+    expect_cases(table_cases());
+}
+
+// A row spelled CSI number final, the form that takes a modifier parameter: its number
+// and final byte.
+struct Parameterised {
+    std::string number;
+    char final_byte;
+};
+
+std::optional<Parameterised> takes_parameter(std::string_view spelling) {
+    if (!spelling.starts_with("\x1b[") || spelling.size() < 4) return std::nullopt;
+    const std::string_view number = spelling.substr(2, spelling.size() - 3);
+    for (char c : number) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    return Parameterised{std::string(number), spelling.back()};
 }
 
 TEST(KeyDecoderModifiers, EveryModifierParameterOnEveryKey) {
-    for (const ModifiedKey& key : MODIFIED_KEYS) {
+    std::size_t checked = 0;
+    for (const KeySequence& row : table()) {
+        const std::optional<Parameterised> form = takes_parameter(row.spelling);
+        if (!form) continue;
         for (int parameter = 1; parameter <= 9; ++parameter) {
-            char bytes[32];
-            std::snprintf(bytes, sizeof bytes, key.format, parameter);
+            const std::string bytes =
+                "\x1b[" + form->number + ";" + std::to_string(parameter) + form->final_byte;
             SCOPED_TRACE(spelled(bytes));
             Decoder decoder;
-            const int expected = code_in(key, COLUMN_FOR_PARAMETER[parameter - 1]);
-            EXPECT_EQ(feed_all(decoder, bytes), Keys{ext(expected)});
+            const Column column = row.mods != 0 && parameter == 1
+                                      ? column_for(row.mods)
+                                      : column_for(row.mods | MODS_FOR_PARAMETER[parameter - 1]);
+            EXPECT_EQ(feed_all(decoder, bytes), Keys{code_in(row.codes, column)});
             EXPECT_FALSE(decoder.has_partial());
+            ++checked;
         }
+    }
+    // The cursor, editing and function keys in both their forms.
+    EXPECT_GT(checked, 30u * 9u);
+    // The parameter's columns, spelled out once, on one key.
+    const KeySequence& up = table().front();
+    ASSERT_EQ(up.spelling, "\x1b[A");
+    for (int parameter = 1; parameter <= 9; ++parameter) {
+        Decoder decoder;
+        EXPECT_EQ(feed_all(decoder, "\x1b[1;" + std::to_string(parameter) + "A"),
+                  Keys{code_in(up.codes, COLUMN_FOR_PARAMETER[parameter - 1])});
     }
 }
 
-const std::vector<Case>& rxvt_and_alt_cases() {
+// rxvt ends a modified tilde key with its own final byte, and konsole puts the modifier
+// straight after SS3 on F1-F4.
+TEST(KeyDecoderModifiers, RxvtFinalsAndKonsoleSs3Modifiers) {
+    std::vector<Case> cases;
+    for (const KeySequence& row : table()) {
+        const std::string spelling(row.spelling);
+        if (takes_parameter(spelling) && spelling.back() == '~' && row.mods == 0) {
+            const std::string stem = spelling.substr(0, spelling.size() - 1);
+            cases.push_back({stem + "$", {row.codes.shift}});
+            cases.push_back({stem + "^", {row.codes.ctrl}});
+            cases.push_back({stem + "@", {row.codes.ctrl}});
+        }
+        if (spelling.size() == 3 && spelling.starts_with("\x1bO") && spelling[2] >= 'P' &&
+            spelling[2] <= 'S') {
+            for (int parameter = 2; parameter <= 9; ++parameter) {
+                cases.push_back({"\x1bO" + std::to_string(parameter) + spelling[2],
+                                 {code_in(row.codes, COLUMN_FOR_PARAMETER[parameter - 1])}});
+            }
+        }
+    }
+    EXPECT_GT(cases.size(), 40u);
+    expect_cases(cases);
+}
+
+// Alt as ESC before a byte: the Alt codes, and what Alt does with keys that have none.
+const std::vector<Case>& alt_cases() {
     static const std::vector<Case> cases = {
-        // rxvt's own modifier finals on tilde keys: $ Shift, ^ Ctrl, @ Ctrl+Shift.
-        {"\x1b[3$", {ext(83)}},
-        {"\x1b[3^", {ext(147)}},
-        {"\x1b[3@", {ext(147)}},
-        {"\x1b[2^", {ext(146)}},
-        {"\x1b[11^", {ext(94)}},
-        {"\x1b[b", {ext(80)}},
-        {"\x1b[c", {ext(77)}},
-        {"\x1b[d", {ext(75)}},
-        {"\x1bOa", {ext(141)}},
-        {"\x1bOb", {ext(145)}},
-        // ESC before a sequence is Alt with that key.
-        {"\x1b\x1b[A", {ext(152)}},
-        {"\x1b\x1bOP", {ext(104)}},
-        {"\x1b\x1b[3~", {ext(163)}},
-        {"\x1b\x1b[1;5D", {ext(155)}},
-        // Alt+A to Alt+Z, Alt+0 to Alt+9, Alt+- and Alt+=.
-        {alt_each("abcdefghijklmnopqrstuvwxyz"),
-         {ext(30), ext(48), ext(46), ext(32), ext(18), ext(33), ext(34), ext(35), ext(23),
-          ext(36), ext(37), ext(38), ext(50), ext(49), ext(24), ext(25), ext(16), ext(19),
-          ext(31), ext(20), ext(22), ext(47), ext(17), ext(45), ext(21), ext(44)}},
-        {alt_each("1234567890-="),
-         {ext(120), ext(121), ext(122), ext(123), ext(124), ext(125), ext(126), ext(127), ext(128),
-          ext(129), ext(130), ext(131)}},
-        // Alt+Backspace as BS, Alt+Enter, Alt+Tab; Alt+Esc once another key follows.
-        {"\x1b\x08", {ext(14)}},
-        {"\x1b\r", {ext(28)}},
-        {"\x1b\t", {ext(165)}},
-        {"\x1b\x1bx", {ext(1), ch('x')}},
+        // tmux's Alt+Shift+a is Alt+A.
+        {alt_each("A"), {alt_key('a').value()}},
+        // Alt+Esc once another key follows.
+        {"\x1b\x1bx", {ext(scan::ALT_ESC), ch('x')}},
         // Ctrl+Alt+letter keeps the control character: Ctrl+C is never lost.
         {"\x1b\x03", {ch(3)}},
         {"\x1b\x01", {ch(1)}},
         // Alt with a key the PC has no Alt code for gives nothing.
         {"\x1b,", {}},
         {"\x1b\xc3\xa9", {}},
+        // Backspace in both its bytes, and a modified Tab.
+        {"\x7f", {ch(8)}},
+        {"\x08", {ch(8)}},
+        {"\x1b\x7f", {ext(scan::ALT_BACKSPACE)}},
+        {"\x1b\x08", {ext(scan::ALT_BACKSPACE)}},
     };
     return cases;
 }
 
-TEST(KeyDecoderModifiers, RxvtFinalsAndAltKeys) {
-    expect_cases(rxvt_and_alt_cases());
+TEST(KeyDecoderModifiers, AltKeys) {
+    expect_cases(alt_cases());
 }
 
 const std::vector<Case>& plain_cases() {
     static const std::vector<Case> cases = {
-        {"a", {ch('a')}},   {"Z", {ch('Z')}},
-        {"0", {ch('0')}},   {" ", {ch(' ')}},
-        {"~", {ch('~')}},   {"\n", {ch(10)}},
-        {"\x03", {ch(3)}},  {"\x01", {ch(1)}},
-        {"\x1a", {ch(26)}}, {"\x1c\x1d\x1e\x1f", {ch(28), ch(29), ch(30), ch(31)}},
-        {"\0"s, {ext(3)}},  {"r1\r", {ch('r'), ch('1'), ch(13)}},
+        {"a", {ch('a')}},
+        {"Z", {ch('Z')}},
+        {"0", {ch('0')}},
+        {" ", {ch(' ')}},
+        {"~", {ch('~')}},
+        {"\n", {ch(10)}},
+        {"\x03", {ch(3)}},
+        {"\x01", {ch(1)}},
+        {"\x1a", {ch(26)}},
+        {"\x1c\x1d\x1e\x1f", {ch(28), ch(29), ch(30), ch(31)}},
+        {"\0"s, {ext(scan::CTRL_AT)}},
+        {"r1\r", {ch('r'), ch('1'), ch(13)}},
     };
     return cases;
 }
@@ -400,7 +297,7 @@ const std::vector<Case>& utf8_cases() {
          "a",
          {ch('a')}},
         {"\xe2\x96\r", {ch(13)}},
-        {"\xc3\x1b[A", {ext(72)}},
+        {"\xc3\x1b[A", {ext(scan::UP)}},
         {"\xc1\x81"
          "b",
          {ch('b')}},
@@ -431,8 +328,8 @@ const std::vector<Case>& broken_cases() {
         {"\x1b[1;5\x7f", {ch(8)}},
         {"\x1b[1;5\xc3\xa9", {ch(130)}},
         // An ESC inside one starts the next.
-        {"\x1b[1;\x1b[B", {ext(80)}},
-        {"\x1bO\x1bOP", {ext(59)}},
+        {"\x1b[1;\x1b[B", {ext(scan::DOWN)}},
+        {"\x1bO\x1bOP", {ext(scan::F1)}},
         // Unknown or malformed sequences go whole.
         {"\x1b[99~a\x03", {ch('a'), ch(3)}},
         {"\x1b[1;5;7Ax\r", {ch('x'), ch(13)}},
@@ -479,12 +376,12 @@ const std::vector<Case>& reply_cases() {
          {answer("\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c")}},
         // Between keys, which stay keys, in the order they came.
         {"a\x1bP1$r2 q\x1b\\q", {ch('a'), answer("\x1bP1$r2 q"), ch('q')}},
-        {"\x1b]12;rgb:0/0/0\x07\x1b[A", {answer("\x1b]12;rgb:0/0/0"), ext(72)}},
+        {"\x1b]12;rgb:0/0/0\x07\x1b[A", {answer("\x1b]12;rgb:0/0/0"), ext(scan::UP)}},
         // Cut short by a typed control character, or by an ESC that starts a key: dropped,
         // and the key counts.
         {"\x1b]12;rgb\r", {ch(13)}},
         {"\x1bP1$r2 \x03", {ch(3)}},
-        {"\x1b]12;x\x1b[B", {ext(80)}},
+        {"\x1b]12;x\x1b[B", {ext(scan::DOWN)}},
         {"\x1bP\x7f", {ch(8)}},
         // Longer than any answer: dropped whole up to its end.
         {"\x1b]" + std::string(5000, '7') + "\x07z", {ch('z')}},
@@ -548,9 +445,10 @@ TEST(KeyDecoderBroken, OverlongSequencesAreDroppedWhole) {
 // All the rows above as one stream, so splits also fall between one key and the next.
 std::vector<Case> all_cases() {
     std::vector<Case> all;
-    for (const auto* table : {&terminal_cases(), &st_and_konsole_cases(), &rxvt_and_alt_cases(),
-                              &plain_cases(), &utf8_cases(), &broken_cases(), &reply_cases()}) {
-        all.insert(all.end(), table->begin(), table->end());
+    const std::vector<Case> rows = table_cases();
+    for (const auto* cases :
+         {&rows, &alt_cases(), &plain_cases(), &utf8_cases(), &broken_cases(), &reply_cases()}) {
+        all.insert(all.end(), cases->begin(), cases->end());
     }
     return all;
 }
@@ -618,10 +516,18 @@ TEST(KeyDecoderTimeout, WaitCountsInAllAcrossAdvances) {
 
 TEST(KeyDecoderTimeout, HeldInputSettles) {
     const std::vector<Case> cases = {
-        {"\x1b", {ch(27)}}, {"\x1b\x1b", {ext(1)}}, {"\x1bO", {ext(24)}},
-        {"\x1b[", {}},      {"\x1b\x1b[", {}},      {"\x1b[1;5", {}},
-        {"\x1b[[", {}},     {"\xc3", {}},           {"\x1bP", {ext(25)}},
-        {"\x1b]", {}},      {"\xe2\x82", {}},       {"a\x1b", {ch('a'), ch(27)}},
+        {"\x1b", {ch(27)}},
+        {"\x1b\x1b", {ext(scan::ALT_ESC)}},
+        {"\x1bO", {alt_key('o').value()}},
+        {"\x1b[", {}},
+        {"\x1b\x1b[", {}},
+        {"\x1b[1;5", {}},
+        {"\x1b[[", {}},
+        {"\xc3", {}},
+        {"\x1bP", {alt_key('p').value()}},
+        {"\x1b]", {}},
+        {"\xe2\x82", {}},
+        {"a\x1b", {ch('a'), ch(27)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
@@ -642,7 +548,7 @@ TEST(KeyDecoderTimeout, SequenceFinishedWithinTheTimeoutIsAKey) {
     decoder.feed("\x1b", out);
     decoder.wait(milliseconds(49), out);
     decoder.feed("[A", out);
-    EXPECT_EQ(out, Keys{ext(72)});
+    EXPECT_EQ(out, Keys{ext(scan::UP)});
 }
 
 TEST(KeyDecoderTimeout, WaitRunsFromTheFirstHeldByte) {
@@ -698,8 +604,10 @@ TEST(KeyDecoderTimeout, SmallStepsAddUpToTheTimeout) {
 
 // The end of input settles what is held at once, an answer begun included.
 TEST(KeyDecoderTimeout, FinishSettlesWithoutWaiting) {
-    const std::vector<Case> cases = {
-        {"\x1b", {ch(27)}}, {"\x1b\x1b", {ext(1)}}, {"\x1bP1$r2", {}}, {"x\x1b[1;5", {ch('x')}}};
+    const std::vector<Case> cases = {{"\x1b", {ch(27)}},
+                                     {"\x1b\x1b", {ext(scan::ALT_ESC)}},
+                                     {"\x1bP1$r2", {}},
+                                     {"x\x1b[1;5", {ch('x')}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
         Decoder decoder;
