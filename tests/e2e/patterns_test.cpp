@@ -283,6 +283,18 @@ void PrintTo(Unwritable how, std::ostream* out) {
 
 class FailedSave : public PatternSave, public ::testing::WithParamInterface<Unwritable> {};
 
+// Whether a program started as the game is, bound by file permissions, still makes a
+// directory in dir: root does where it cannot give up its overrides.
+bool writable_to_a_bound_program(const fs::path& dir) {
+    const fs::path probe = dir / "probe";
+    GameTerminal mkdir_probe(
+        {.program = "/bin/mkdir", .args = {probe.string()}, .bound_by_file_permissions = true});
+    const bool made = mkdir_probe.wait_for_exit() && *mkdir_probe.exit_status() == exited_with(0);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return made;
+}
+
 // Writing is refused only once the game is over: the directory was fine at the start.
 TEST_P(FailedSave, SaysWhyLeavesTheOldFileAndEndsWithStatusOne) {
     const fs::path games = dir_.root() / "games";
@@ -290,13 +302,18 @@ TEST_P(FailedSave, SaysWhyLeavesTheOldFileAndEndsWithStatusOne) {
     const std::string saved_path = (games / "field.rle").string();
     const std::string old_field = "#C an old field\nx = 75, y = 20, rule = B3/S23\no!\n";
     std::ofstream(saved_path) << old_field;
-    start({.args = {"--save", saved_path}});
+    // Root too is held to the permissions, as any other user is.
+    start({.args = {"--save", saved_path},
+           .bound_by_file_permissions = GetParam() == Unwritable::made_read_only});
     ASSERT_TRUE(place({{10, 10}}));
 
     std::string reason;
     if (GetParam() == Unwritable::made_read_only) {
         fs::permissions(games, fs::perms::owner_read | fs::perms::owner_exec);
-        if (access(games.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes anywhere";
+        if (writable_to_a_bound_program(games)) {
+            GTEST_SKIP() << "a program started here still writes to a read-only directory: "
+                            "root that cannot drop CAP_DAC_OVERRIDE from its bounding set";
+        }
         reason = "Permission denied";
     } else {
         // Unwritable for any user, root included.

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,15 @@ void give_up_controlling_terminal() {
     sigaction(SIGHUP, &ignore, &previous);
     ioctl(STDIN_FILENO, TIOCNOTTY);
     sigaction(SIGHUP, &previous, nullptr);
+}
+
+// Dropped from the bounding set, root's overrides of file permissions are gone from every
+// program it starts afterwards. A user who never had them loses nothing, so a refused drop is
+// no fault; a test that needs them gone checks that they are.
+void give_up_file_overrides() {
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
 }
 
 // In a child, between fork and exec: only async-signal-safe calls from here on.
@@ -241,6 +252,7 @@ void GameTerminal::start(const GameOptions& options) {
         wait_for_go(gate[0]);
         reset_signals();
         if (!options.controlling_terminal) give_up_controlling_terminal();
+        if (options.bound_by_file_permissions) give_up_file_overrides();
         if (job_control_) run_job_shell(argv.data(), envp.data(), keys[0], events[1]);
         become_program(argv.data(), envp.data(), keys[0]);
     }

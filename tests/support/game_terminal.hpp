@@ -46,6 +46,10 @@ struct GameOptions {
     // False: the terminal is not the program's controlling terminal, so closing it sends no
     // SIGHUP and the program learns of the hang-up only from its reads.
     bool controlling_terminal = true;
+    // True: the program runs without the capabilities by which root passes over file
+    // permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER), so a directory without
+    // write permission refuses it as it refuses any other user. Only GameTerminal heeds it.
+    bool bound_by_file_permissions = false;
 };
 
 // How the program ended: its exit status, or the signal that killed it.
