@@ -55,7 +55,7 @@ CommandLine read_command_line(std::span<const std::string_view> arguments) {
     if (parsed.operands.size() > 1)
         return refused("extra operand '" + printable_argument(parsed.operands[1]) + "'");
     if (!parsed.operands.empty()) patterns.pattern_path = parsed.operands.front();
-    if (patterns.at && patterns.pattern_path.empty())
+    if (patterns.at && !patterns.pattern_path)
         return refused("option '--at' needs a PATTERN file to place");
     return command_line;
 }
@@ -71,8 +71,8 @@ std::string help_text() {
     return "Usage: textlife [OPTION]... [PATTERN]\n"
            "Conway's Game of Life on a 75x20 field of an 80x25 colour text screen, one\n"
            "generation per key press. It needs a terminal of at least 80x24.\n"
-           "The field starts empty, or with the PATTERN file (RLE, plaintext or Life 1.06)\n"
-           "placed in its middle.\n"
+           "The field starts empty, or with the PATTERN file (RLE, plaintext, Life 1.05 or\n"
+           "Life 1.06) placed in its middle.\n"
            "\n"
            "Keys:\n"
            "  N  New cell: asks for x (1-75) and y (1-20) and makes that cell live\n"

@@ -9,11 +9,17 @@
 #include "patterns/atomic_file.hpp"
 #include "patterns/rle_writer.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
 std::string save_path;
+std::vector<std::string> saved_notes;
+
+// The field's top-left cell on Golly's bounded plane of the same size, centred on 0,0.
+constexpr int PLANE_LEFT = -(FIELD_WIDTH / 2);
+constexpr int PLANE_TOP = -(FIELD_HEIGHT / 2);
 
 // The whole field as a pattern, its box the field itself, so that reading it back puts
 // every cell where it was.
@@ -35,9 +41,11 @@ Pattern field_pattern() {
 
 bool save_field() {
     // The counter is whole and exact up to where it stops growing.
-    const std::string generation = "generation " + std::to_string(static_cast<long long>(tick()));
-    const std::string error =
-        save_file_atomically(save_path, write_rle(field_pattern(), {generation}));
+    const auto generation = static_cast<std::int64_t>(tick());
+    const RleHead head{saved_notes,
+                       {"generation " + std::to_string(generation)},
+                       RlePlace{PLANE_LEFT, PLANE_TOP, generation}};
+    const std::string error = save_file_atomically(save_path, write_rle(field_pattern(), head));
     if (error.empty()) return true;
     std::fprintf(stderr, "textlife: cannot save the field to %s: %s\n",
                  printable_argument(save_path).c_str(), error.c_str());
@@ -46,7 +54,8 @@ bool save_field() {
 
 } // namespace
 
-void save_field_at_exit(const std::string& path) {
+void save_field_at_exit(const std::string& path, const std::vector<std::string>& notes) {
     save_path = path;
+    saved_notes = notes;
     set_exit_hook(save_field);
 }

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
     const CommandLine command_line = read_command_line(argc, argv);
@@ -17,15 +16,15 @@ int main(int argc, char** argv) {
         return answer_command_line(command_line, stdout, stderr);
 
     // A pattern or a save file that will not do is refused before the game, in one line.
-    std::vector<CellCoordinates> start_cells;
-    const std::string refusal = prepare_start(command_line.patterns, start_cells);
+    StartState start;
+    const std::string refusal = prepare_start(command_line.patterns, start);
     if (!refusal.empty()) {
         std::fprintf(stderr, "textlife: %s\n", refusal.c_str());
         return USAGE_FAULT_STATUS;
     }
     if (!command_line.patterns.save_path.empty())
-        save_field_at_exit(command_line.patterns.save_path);
+        save_field_at_exit(command_line.patterns.save_path, start.notes);
 
     start_terminal();
-    run_program(start_cells);
+    run_program(start.cells, start.tick);
 }

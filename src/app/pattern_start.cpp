@@ -7,7 +7,9 @@
 #include "patterns/atomic_file.hpp"
 #include "patterns/pattern_file.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -31,19 +33,26 @@ std::optional<FieldCell> parse_field_cell(std::string_view text) {
     return FieldCell{*x, *y};
 }
 
-std::string prepare_start(const PatternOptions& options,
-                          std::vector<CellCoordinates>& start_cells) {
-    start_cells.clear();
-    if (!options.pattern_path.empty()) {
-        const PatternResult read = read_pattern_file(options.pattern_path);
-        const std::string shown_path = printable_argument(options.pattern_path);
+std::string prepare_start(const PatternOptions& options, StartState& start) {
+    start = {};
+    if (options.pattern_path) {
+        const std::string& path = *options.pattern_path;
+        const PatternResult read = read_pattern_file(path);
+        // An empty name shown as such, not as nothing before the colon.
+        const std::string shown_path = path.empty() ? "''" : printable_argument(path);
         if (!read.ok()) return shown_path + ": " + read.error;
         const PlacementResult placed =
             place_pattern(read.pattern, {FIELD_WIDTH, FIELD_HEIGHT}, options.at);
         if (!placed.ok()) return shown_path + ": " + placed.error;
         for_each_live_cell(read.pattern, placed.top_left, [&](int x, int y) {
-            start_cells.push_back({x, y});
+            start.cells.push_back({x, y});
         });
+        if (read.notes.generation) {
+            // The counter stops growing at MAX_TICK; a later generation shows as that.
+            start.tick = static_cast<float>(std::min<std::int64_t>(
+                *read.notes.generation, static_cast<std::int64_t>(MAX_TICK)));
+        }
+        start.notes = read.notes.lines;
     }
     if (!options.save_path.empty()) {
         const std::string refusal = check_file_creatable(options.save_path);

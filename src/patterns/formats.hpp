@@ -1,16 +1,33 @@
-// The readers of the three pattern formats and the text helpers they share.
+// The readers of the four pattern formats and the text helpers they share.
 #pragma once
 
 #include "patterns/pattern.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Each reader gets the whole file; read_pattern has already chosen the format.
+// The formats read, as refusals name them.
+inline constexpr std::string_view READ_FORMATS = "RLE, plaintext, Life 1.05 or Life 1.06";
+
+// Each reader gets the whole file, a byte-order mark already taken off; read_pattern has
+// already chosen the format.
 PatternResult read_rle(std::string_view text);
 PatternResult read_plaintext(std::string_view text);
+PatternResult read_life_105(std::string_view text);
 PatternResult read_life_106(std::string_view text);
+
+// Why a rule as an RLE header or a Life 1.05 "#R" line gives it is not this program's, in
+// words that name it; "" for Conway's rule (B3/S23, S23/B3, 23/3, any case), alone or on
+// the bounded plane of the field (B3/S23:P75,20).
+std::string rule_refusal(std::string_view rule);
+
+// A whole number with an optional sign after any blanks at the front of text, which is
+// advanced past it. Fails on anything else, and on a number larger than
+// MAX_PATTERN_NUMBER either way (too_large set).
+std::optional<int> read_coordinate(std::string_view& text, bool& too_large);
 
 // Walks a text line by line; a final line end does not start another line. A carriage
 // return before the line end belongs to the line end, so files from any system read alike.
@@ -29,8 +46,27 @@ class LineReader {
     int line_number_ = 0;
 };
 
+// Live runs at a file's own coordinates, negative ones too, gathered into a pattern whose
+// box is the box of its live cells.
+class TightBox {
+  public:
+    // Live cells x .. x + length - 1 of row y; length at least 1.
+    void add(int x, int y, int length);
+    // The runs moved so that the box starts at 0,0; an empty box when none was added.
+    Pattern pattern() const;
+
+  private:
+    std::vector<LiveRun> runs_;
+    int left_ = 0;
+    int top_ = 0;
+    int right_ = 0;
+    int bottom_ = 0;
+};
+
 bool is_blank(char ch);
 std::string_view trimmed(std::string_view text);
+// Without the blanks and tabs at its end, as editors leave them.
+std::string_view without_trailing_blanks(std::string_view line);
 // A byte of the file as an error message may show it: printable ASCII in quotes, anything
 // else as its code, so that no control byte from a file reaches the user's terminal.
 std::string shown_byte(char ch);

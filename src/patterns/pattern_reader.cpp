@@ -12,6 +12,24 @@ bool is_rle_header(std::string_view line) {
     return trimmed(line.substr(1)).starts_with('=');
 }
 
+// Pattern formats this program does not read, by how their files open, so that a refusal
+// can name them.
+std::string unread_format(std::string_view first_line) {
+    first_line = trimmed(first_line);
+    if (first_line.starts_with("[M2]")) return "a macrocell file";
+    if (first_line.starts_with("#MCell")) return "an MCell file";
+    if (first_line.starts_with("#Life ")) return "a " + shown_text(first_line.substr(1)) + " file";
+    return "";
+}
+
+std::string not_read(std::string_view what) {
+    const std::string refusal = "not an " + std::string(READ_FORMATS) + " pattern";
+    return what.empty() ? refusal : std::string(what) + ", " + refusal;
+}
+
+// The UTF-8 byte-order mark, as some editors start a file with it.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 } // namespace
 
 PatternResult read_pattern(std::string_view text) {
@@ -20,10 +38,14 @@ PatternResult read_pattern(std::string_view text) {
         return failure("the file is larger than 1 MB (" + std::to_string(MAX_PATTERN_FILE_BYTES) +
                        " bytes)");
     }
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
     LineReader lines(text);
     std::string_view line;
     lines.next(line);
+    if (trimmed(line) == "#Life 1.05") return read_life_105(text);
     if (trimmed(line) == "#Life 1.06") return read_life_106(text);
+    if (const std::string format = unread_format(line); !format.empty())
+        return failure(not_read(format));
 
     // RLE files open with "#" lines (name, author, comments) before the header.
     bool saw_hash_line = false;
@@ -36,6 +58,6 @@ PatternResult read_pattern(std::string_view text) {
         }
     }
     if (is_rle_header(line)) return read_rle(text);
-    if (saw_hash_line) return failure("not an RLE, plaintext or Life 1.06 pattern");
+    if (saw_hash_line) return failure(not_read(""));
     return read_plaintext(text);
 }

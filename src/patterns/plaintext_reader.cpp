@@ -1,5 +1,6 @@
 // The plaintext reader: "!" comment lines, then one line per row, '.' dead and 'O' or '*'
-// live. The box is the longest row by the number of rows.
+// live, blanks and tabs at a line's end left out. The box is the longest row by the number
+// of rows.
 #include "formats.hpp"
 
 #include <algorithm>
@@ -10,6 +11,17 @@ bool is_live(char ch) {
     return ch == 'O' || ch == '*';
 }
 
+// A "!Name: .." line as RLE's name line, any other comment with text as a comment line.
+void keep_comment(std::string_view line, PatternNotes& notes) {
+    const std::string_view text = trimmed(line.substr(1));
+    if (text.empty()) return;
+    if (text.starts_with("Name:")) {
+        notes.lines.push_back("#N " + std::string(trimmed(text.substr(5))));
+    } else {
+        notes.lines.push_back("#C " + std::string(text));
+    }
+}
+
 } // namespace
 
 PatternResult read_plaintext(std::string_view text) {
@@ -18,11 +30,15 @@ PatternResult read_plaintext(std::string_view text) {
     LineReader lines(text);
     std::string_view line;
     while (lines.next(line)) {
-        if (line.starts_with('!')) continue;
+        if (line.starts_with('!')) {
+            keep_comment(line, result.notes);
+            continue;
+        }
+        line = without_trailing_blanks(line);
         for (std::size_t at = 0; at < line.size(); ++at) {
             const char ch = line[at];
             if (ch != '.' && !is_live(ch)) {
-                return failure("not an RLE, plaintext or Life 1.06 pattern (" +
+                return failure("not an " + std::string(READ_FORMATS) + " pattern (" +
                                at_line(lines.line_number(), shown_byte(ch) + ")"));
             }
             if (!is_live(ch)) continue;

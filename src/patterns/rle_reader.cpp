@@ -1,10 +1,12 @@
 // The RLE reader: "#" lines, the "x = .., y = .., rule = .." header, then runs of b (dead),
-// o (live) and $ (next row), each with an optional count, up to the closing "!".
+// o (live) and $ (next row), each with an optional count, up to the closing "!" or the end
+// of the file.
 #include "formats.hpp"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -15,19 +17,6 @@ struct RleHeader {
 
 bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& ch : lower)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower;
-}
-
-// The usual spellings of Conway's rule: birth on 3, survival on 2 or 3.
-bool is_conway_rule(std::string_view rule) {
-    const std::string lower = lower_case(rule);
-    return lower == "b3/s23" || lower == "23/3";
 }
 
 // "key = value" with blanks anywhere around the parts; false if there is no "=".
@@ -78,8 +67,9 @@ std::optional<RleHeader> read_header(std::string_view line, int line_number, std
         }
         if (key == "rule") {
             split_setting(line, key, value);
-            if (!is_conway_rule(value)) {
-                error = at_line(line_number, "the rule " + shown_text(value) + " is not B3/S23");
+            error = rule_refusal(value);
+            if (!error.empty()) {
+                error = at_line(line_number, error);
                 return std::nullopt;
             }
             break;
@@ -148,7 +138,39 @@ PatternResult read_runs(std::string_view body, int line_number, const RleHeader&
             return failure(at_line(line_number, shown_byte(ch) + " has no meaning in RLE"));
         }
     }
-    return failure(at_line(line_number, "the RLE ends before its closing '!'"));
+    // Some writers leave the '!' out; the end of the file ends the pattern as well.
+    return result;
+}
+
+// The whole number at the front of text, at most MAX_GENERATION; none without a digit.
+std::optional<std::int64_t> read_generation(std::string_view text) {
+    if (text.empty() || !is_digit(text.front())) return std::nullopt;
+    std::int64_t value = 0;
+    for (std::size_t at = 0; at < text.size() && is_digit(text[at]); ++at)
+        value = std::min(value * 10 + (text[at] - '0'), MAX_GENERATION);
+    return value;
+}
+
+// The "#" lines before the header: names, authors and comments kept, the generation taken
+// from the extended header ("#CXRLE Pos=x,y Gen=n") or from the comment this program's
+// older saves wrote ("#C generation n"), which the next save writes afresh.
+void read_notes(std::string_view line, PatternNotes& notes) {
+    if (line.starts_with("#CXRLE")) {
+        const std::size_t gen = line.find("Gen=");
+        if (gen != std::string_view::npos) notes.generation = read_generation(line.substr(gen + 4));
+        return;
+    }
+    constexpr std::string_view OLD_GENERATION = "#C generation ";
+    if (line.starts_with(OLD_GENERATION)) {
+        const std::string_view digits = trimmed(line.substr(OLD_GENERATION.size()));
+        if (std::all_of(digits.begin(), digits.end(), is_digit)) {
+            if (!notes.generation) notes.generation = read_generation(digits);
+            return;
+        }
+    }
+    const bool kept = line.starts_with("#N") || line.starts_with("#O") || line.starts_with("#C") ||
+                      line.starts_with("#c");
+    if (kept) notes.lines.emplace_back(line);
 }
 
 } // namespace
@@ -156,12 +178,16 @@ PatternResult read_runs(std::string_view body, int line_number, const RleHeader&
 PatternResult read_rle(std::string_view text) {
     LineReader lines(text);
     std::string_view line;
+    PatternNotes notes;
     while (lines.next(line)) {
+        if (line.starts_with('#')) read_notes(line, notes);
         if (line.starts_with('#') || trimmed(line).empty()) continue;
         std::string error;
         const std::optional<RleHeader> header = read_header(line, lines.line_number(), error);
         if (!header) return failure(error);
-        return read_runs(lines.rest(), lines.line_number() + 1, *header);
+        PatternResult result = read_runs(lines.rest(), lines.line_number() + 1, *header);
+        if (result.ok()) result.notes = std::move(notes);
+        return result;
     }
     return failure("no RLE header");
 }

@@ -51,11 +51,10 @@ class RleLines {
     std::string line_;
 };
 
-// A comment as one "#C" line: no line ends inside, no longer than an RLE line.
-std::string comment_line(std::string_view comment) {
-    std::string line = "#C ";
-    for (char ch : comment) {
-        if (line.size() == MAX_RLE_LINE) break;
+// start, then text on the same line: no line end inside, at most limit characters in all.
+std::string one_line(std::string line, std::string_view text, std::size_t limit) {
+    for (char ch : text) {
+        if (line.size() == limit) break;
         line += ch == '\n' || ch == '\r' ? ' ' : ch;
     }
     return line + "\n";
@@ -64,9 +63,20 @@ std::string comment_line(std::string_view comment) {
 } // namespace
 
 std::string write_rle(const Pattern& pattern, const std::vector<std::string>& comments) {
+    return write_rle(pattern, RleHead{{}, comments, std::nullopt});
+}
+
+std::string write_rle(const Pattern& pattern, const RleHead& head) {
     std::string text;
-    for (const std::string& comment : comments)
-        text += comment_line(comment);
+    for (const std::string& line : head.lines)
+        text += one_line("", line, std::string::npos);
+    for (const std::string& comment : head.comments)
+        text += one_line("#C ", comment, MAX_RLE_LINE);
+    if (head.place) {
+        text += "#CXRLE Pos=" + std::to_string(head.place->x) + "," +
+                std::to_string(head.place->y) + " Gen=" + std::to_string(head.place->generation) +
+                "\n";
+    }
     text += "x = " + std::to_string(pattern.width) + ", y = " + std::to_string(pattern.height) +
             ", rule = B3/S23\n";
 

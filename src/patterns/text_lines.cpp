@@ -1,6 +1,7 @@
 // Line walking and the safe showing of file content in error messages.
 #include "formats.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -24,6 +25,33 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+std::string_view without_trailing_blanks(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+std::optional<int> read_coordinate(std::string_view& text, bool& too_large) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    std::int64_t value = 0;
+    while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+        value = value * 10 + (text.front() - '0');
+        text.remove_prefix(1);
+        if (value > MAX_PATTERN_NUMBER) {
+            too_large = true;
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
 }
 
 namespace {

@@ -38,8 +38,8 @@ Command command_for(const std::string& key) {
     return Command::new_cell;
 }
 
-void start_sequence(const std::vector<CellCoordinates>& start_cells = {}) {
-    set_tick(0.0f);
+void start_sequence(const std::vector<CellCoordinates>& start_cells = {}, float start_tick = 0.0f) {
+    set_tick(start_tick);
     clear_board();
     for (const CellCoordinates& cell : start_cells)
         set_cell(cell.x, cell.y, LIVE_GLYPH);
@@ -69,10 +69,10 @@ void edit_cell(char glyph) {
 
 } // namespace
 
-void run_program(const std::vector<CellCoordinates>& start_cells) {
+void run_program(const std::vector<CellCoordinates>& start_cells, float start_tick) {
     // The generation step draws what it changes through the layout's cell drawing.
     set_cell_drawer(draw_cell);
-    start_sequence(start_cells);
+    start_sequence(start_cells, start_tick);
     run_command_loop();
 }
 

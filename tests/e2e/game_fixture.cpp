@@ -67,11 +67,11 @@ std::string text_differences(const VtermScreen& screen, const std::vector<std::s
     return out;
 }
 
-void GameTest::start(const GameOptions& options) {
+void GameTest::start(const GameOptions& options, long long tick) {
     session_ = std::make_unique<GameTerminal>(options);
     // Keys sent before the program is in raw mode would be flushed with the old modes, so
     // every test begins once the first screen is up.
-    ASSERT_TRUE(wait_for_command_line(0));
+    ASSERT_TRUE(wait_for_command_line(tick));
 }
 
 AssertionResult GameTest::wait_for_prompt(std::string_view prompt, int row) {

@@ -66,7 +66,8 @@ class GameTest : public ::testing::Test {
     void SetUp() override { start({}); }
 
     // Starts the program and waits for its start-up screen.
-    void start(const GameOptions& options);
+    // Starts the program and waits for its first screen, the counter at tick.
+    void start(const GameOptions& options, long long tick = 0);
     GameTerminal& term() { return *session_; }
     ::testing::AssertionResult send(std::string_view keys) { return session_->send_keys(keys); }
 

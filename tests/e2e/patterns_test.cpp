@@ -117,6 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
                                "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n",
                                {},
                                CENTRED_GLIDER},
+                      LoadCase{"Life105InBlocksCentred",
+                               "glider.lif",
+                               "#Life 1.05\r\n#D Glider\r\n#N\r\n#P -1 -1\r\n.*\r\n#P -1 "
+                               "0\r\n..*\r\n***\r\n",
+                               {},
+                               CENTRED_GLIDER},
+                      // What Golly reads: no '!' at the end, a byte-order mark, blanks at
+                      // the end of rows, the field's own bounded plane, a box larger than
+                      // the field.
+                      LoadCase{"RleWithoutItsEndCentred",
+                               "glider.rle",
+                               "\xEF\xBB\xBFx = 3, y = 3, rule = B3/S23:P75,20\nbo$2bo$3o\n",
+                               {},
+                               CENTRED_GLIDER},
+                      LoadCase{"PlaintextWithBlanksAtLineEndsCentred",
+                               "glider.cells",
+                               "!Name: Glider\r\n.O.   \r\n..O\t\r\nOOO\r\n",
+                               {},
+                               CENTRED_GLIDER},
+                      LoadCase{"RleBoxLargerThanTheField",
+                               "glider.rle",
+                               "x = 80, y = 30, rule = S23/B3\n15$41bo$42bo$40b3o!",
+                               {},
+                               {{39, 11}, {40, 12}, {38, 13}, {39, 13}, {40, 13}}},
                       LoadCase{"BlinkerAtTheBottomRightCorner",
                                "blinker.cells",
                                "OOO\n",
@@ -184,17 +208,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "notes.txt",
                     "Buy milk\n",
                     {},
-                    "DIR/notes.txt: not an RLE, plaintext or Life 1.06 pattern (line 1: 'B')"},
+                    "DIR/notes.txt: not an RLE, plaintext, Life 1.05 or Life 1.06 pattern (line 1: "
+                    "'B')"},
+        RefusalCase{"UnreadFormat",
+                    "glider.mc",
+                    "[M2] (golly 4.2)\n#R B3/S23\n$$..*$..*$.**$$$\n",
+                    {},
+                    "DIR/glider.mc: a macrocell file, not an RLE, plaintext, Life 1.05 or Life "
+                    "1.06 pattern"},
+        RefusalCase{"Torus",
+                    "torus.rle",
+                    "x = 3, y = 1, rule = B3/S23:T100,100\n3o!\n",
+                    {},
+                    "DIR/torus.rle: line 1: the rule B3/S23:T100,100 is for a 100x100 torus, not "
+                    "this 75x20 plane"},
+        RefusalCase{"Life105OtherRule",
+                    "highlife.lif",
+                    "#Life 1.05\r\n#R 23/36\r\n#P 0 0\r\n***\r\n",
+                    {},
+                    "DIR/highlife.lif: line 2: the rule 23/36 is not B3/S23"},
         RefusalCase{"OtherRule",
                     "highlife.rle",
                     "x = 3, y = 1, rule = B36/S23\n3o!\n",
                     {},
                     "DIR/highlife.rle: line 1: the rule B36/S23 is not B3/S23"},
-        RefusalCase{"TruncatedRle",
-                    "cut.rle",
-                    "x = 3, y = 3\nbo$2bo$3",
-                    {},
-                    "DIR/cut.rle: line 2: the RLE ends before its closing '!'"},
         RefusalCase{"HugeRunCount",
                     "huge.rle",
                     "x = 3, y = 1\n99999999999o!\n",
@@ -242,9 +279,13 @@ TEST_F(PatternSave, QuitSavesTheFieldAsTheScreenShowsIt) {
     EXPECT_EQ(saved.height, 20);
     EXPECT_EQ(as_fixture_cells(saved), shown);
     const std::vector<std::string> lines = lines_of(saved.text);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "#C generation 6");
-    EXPECT_EQ(lines[1], "x = 75, y = 20, rule = B3/S23");
+    ASSERT_GE(lines.size(), 5u);
+    // The loaded file's name, the generation, and where the field stands on Golly's
+    // bounded 75x20 plane, right before the header line.
+    EXPECT_EQ(lines[0], "#N Glider");
+    EXPECT_EQ(lines[1], "#C generation 6");
+    EXPECT_EQ(lines[2], "#CXRLE Pos=-37,-10 Gen=6");
+    EXPECT_EQ(lines[3], "x = 75, y = 20, rule = B3/S23");
     for (const std::string& line : lines)
         EXPECT_LE(line.size(), 70u) << line;
     // Nothing but the saved file is left in the directory.
@@ -267,11 +308,58 @@ TEST_F(PatternSave, ASavedFieldLoadsBackToTheSameScreen) {
     ASSERT_TRUE(send("q"));
     ASSERT_TRUE(ended_cleanly());
 
-    // Its box is the whole field, so it lands where it was, the counter back at 0.
-    start({.args = {saved_path}});
-    EXPECT_TRUE(screen_is(expected_screen(shown, 0)));
+    // Its box is the whole field, so it lands where it was, the counter where it stood.
+    start({.args = {saved_path}}, 2);
+    EXPECT_TRUE(screen_is(expected_screen(shown, 2)));
     ASSERT_TRUE(send("q"));
     ASSERT_TRUE(ended_cleanly());
+}
+
+// A game saved, resumed and saved again goes on counting, keeps the first file's name,
+// author and comments, and Clear all still starts the count at 0.
+TEST_F(PatternSave, AResumedGameCountsOnAndKeepsTheFilesNotes) {
+    const std::string first =
+        dir_.file("glider.rle", "#N Glider\r\n#O Richard K. Guy\r\n#C seen in 1970\r\n"
+                                "x = 3, y = 3, rule = B3/S23\r\nbo$2bo$3o!\r\n");
+    const std::string saved_path = dir_.path("field.rle");
+    start({.args = {"--save", saved_path, first}});
+    ASSERT_TRUE(run(3));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+
+    start({.args = {"--save", saved_path, saved_path}}, 3);
+    ASSERT_TRUE(run(2));
+    const Pattern shown = live_cells();
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text;
+    EXPECT_EQ(as_fixture_cells(saved), shown);
+    const std::vector<std::string> lines = lines_of(saved.text);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+              (std::vector<std::string>{"#N Glider", "#O Richard K. Guy", "#C seen in 1970",
+                                        "#C generation 5", "#CXRLE Pos=-37,-10 Gen=5",
+                                        "x = 75, y = 20, rule = B3/S23"}));
+
+    start({.args = {saved_path}}, 5);
+    EXPECT_TRUE(screen_is(expected_screen(shown, 5)));
+    ASSERT_TRUE(send("c"));
+    EXPECT_TRUE(term().wait_for_row(COMMAND_ROW, command_row(0)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+}
+
+// Golly's counter has no end; this one stops at 16,777,216, and a save from beyond starts
+// there.
+TEST_F(PatternSave, AGenerationBeyondTheCounterStartsWhereTheCounterStops) {
+    const std::string far =
+        dir_.file("far.rle", "#CXRLE Pos=-37,-10 Gen=123456789012\nx = 1, y = 1\no!\n");
+    GameTerminal term({.args = {far}});
+    // Shown as the counter shows it there, too long for row 23: on the row below.
+    EXPECT_TRUE(term.wait_for_text("1.677722E+07"));
+    ASSERT_TRUE(term.send_keys("q"));
+    EXPECT_TRUE(term.wait_for_exit());
 }
 
 // How a directory that took the save file at the start stops taking it.
@@ -374,7 +462,11 @@ TEST_F(PatternSave, TheExampleGunFiresAGliderAndIsSaved) {
     const SavedField saved = read_saved_field(saved_path);
     ASSERT_EQ(saved.error, "") << saved.text;
     EXPECT_EQ(as_fixture_cells(saved), shown);
-    EXPECT_TRUE(saved.text.starts_with("#C generation 30\n")) << saved.text;
+    EXPECT_TRUE(saved.text.starts_with("#N Gosper glider gun\n#O Bill Gosper, 1970\n"
+                                       "#C The first gun found: a new glider every 30 "
+                                       "generations.\n#C generation 30\n"
+                                       "#CXRLE Pos=-37,-10 Gen=30\n"))
+        << saved.text;
 }
 
 // --- Every way the game ends ---
@@ -499,7 +591,8 @@ TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
     ASSERT_EQ(saved.error, "") << saved.text;
     ASSERT_EQ(ending.shown.size(), 5u);
     EXPECT_EQ(as_fixture_cells(saved), ending.shown);
-    EXPECT_TRUE(saved.text.starts_with("#C generation 2\n")) << saved.text;
+    EXPECT_TRUE(saved.text.starts_with("#N Glider\n#C generation 2\n#CXRLE Pos=-37,-10 Gen=2\n"))
+        << saved.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaveAtTheEnd,
@@ -532,7 +625,8 @@ TEST(SaveAtAWriteError, SavesTheFieldAndEndsAsWithoutSaving) {
     const SavedField saved = read_saved_field(saved_path);
     ASSERT_EQ(saved.error, "") << saved.text;
     EXPECT_EQ(as_fixture_cells(saved), CENTRED_GLIDER);
-    EXPECT_TRUE(saved.text.starts_with("#C generation 0\n")) << saved.text;
+    EXPECT_TRUE(saved.text.starts_with("#N Glider\n#C generation 0\n#CXRLE Pos=-37,-10 Gen=0\n"))
+        << saved.text;
 }
 
 } // namespace

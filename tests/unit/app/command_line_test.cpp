@@ -71,7 +71,9 @@ TEST(ReadCommandLine, PatternPlaceAndSaveFileReachTheGame) {
         {{"--at", "1,20", "--save", "out.rle", "gun.rle"},
          {"gun.rle", FieldCell{1, 20}, "out.rle"}},
         {{"--sa=out.rle", "--at=75,1", "gun.rle"}, {"gun.rle", FieldCell{75, 1}, "out.rle"}},
-        {{"--save", "out.rle"}, {"", std::nullopt, "out.rle"}},
+        {{"--save", "out.rle"}, {std::nullopt, std::nullopt, "out.rle"}},
+        // An empty name is a file name all the same: reading it fails as for a missing file.
+        {{""}, {"", std::nullopt, ""}},
     };
     for (const PatternCase& c : cases) {
         const CommandLine command_line = read_command_line(c.arguments);

@@ -1,4 +1,5 @@
-// The RLE writer, and patterns carried through RLE, plaintext and Life 1.06 to the same field.
+// The RLE writer, and patterns carried through RLE, plaintext, Life 1.05 and Life 1.06 to the
+// same field.
 #include "patterns/pattern_reader.hpp"
 #include "patterns/placement.hpp"
 #include "patterns/rle_writer.hpp"
@@ -103,6 +104,25 @@ TEST(RleWriter, WritesCommentsHeaderRunsAndEnd) {
     }
 }
 
+// A save's head: the loaded file's own lines whole, the comments, then the extended header
+// right before the header line, where Golly's reader takes it.
+TEST(RleWriter, WritesKeptLinesCommentsAndThePlaceBeforeTheHeader) {
+    const RleHead head{{"#N Glider", "#O Richard K. Guy", "#C " + std::string(80, 'c'), "#C a\rb"},
+                       {"generation 17"},
+                       RlePlace{-37, -10, 17}};
+    EXPECT_EQ(write_rle(pattern_of(3, 1, {{0, 0}}), head),
+              "#N Glider\n#O Richard K. Guy\n#C " + std::string(80, 'c') +
+                  "\n#C a b\n#C generation 17\n#CXRLE Pos=-37,-10 Gen=17\n"
+                  "x = 3, y = 1, rule = B3/S23\no!\n");
+    // What is written is read back: the same cells, lines and generation.
+    const PatternResult read = read_pattern(write_rle(pattern_of(3, 1, {{0, 0}}), head));
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(box_cells(read.pattern), (Cells{{0, 0}}));
+    EXPECT_EQ(read.notes.lines, (std::vector<std::string>{"#N Glider", "#O Richard K. Guy",
+                                                          "#C " + std::string(80, 'c'), "#C a b"}));
+    EXPECT_EQ(read.notes.generation, 17);
+}
+
 // A busy 75x20 field: its lines stay within 70 characters, items are never split, and
 // reading it back puts every cell where it was.
 TEST(RleWriter, FullFieldKeepsLinesShortAndReadsBack) {
@@ -133,6 +153,16 @@ TEST(RleWriter, FullFieldKeepsLinesShortAndReadsBack) {
     EXPECT_EQ(box_cells(read.pattern), cells);
 }
 
+std::string as_life_105(const Cells& cells) {
+    std::string text = "#Life 1.05\n#D test\n#N\n#P -3 -2\n";
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 7; ++x)
+            text += cells.count({x, y}) ? '*' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
 // An R-pentomino and a blinker, whose cells fill their 7x4 box edge to edge, so each format
 // gives the same box and so the same place on the field.
 TEST(PatternRoundTrip, RlePlaintextAndLife106GiveTheSameField) {
@@ -143,6 +173,7 @@ TEST(PatternRoundTrip, RlePlaintextAndLife106GiveTheSameField) {
     ASSERT_EQ(from_rle.size(), cells.size());
     EXPECT_EQ(placed_cells(as_plaintext(7, 4, cells)), from_rle);
     EXPECT_EQ(placed_cells(as_life_106(cells)), from_rle);
+    EXPECT_EQ(placed_cells(as_life_105(cells)), from_rle);
     // Centred: the box starts at column 1 + (75 - 7) / 2 and row 1 + (20 - 4) / 2.
     EXPECT_TRUE(from_rle.count({35 + 1, 9 + 0})) << "the R-pentomino's top-left cell";
 }

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // From now on, every end of the program but a crash writes the field to path, once the
 // terminal is restored; a failure is said on standard error and turns status 0 into 1.
-void save_field_at_exit(const std::string& path);
+// The save opens with the notes (the loaded file's "#N", "#O" and "#C" lines), then the
+// generation as a comment and in the extended header, which places the field on Golly's
+// bounded 75x20 plane (B3/S23:P75,20), whose cells run from -37,-10 to 37,9.
+void save_field_at_exit(const std::string& path, const std::vector<std::string>& notes = {});

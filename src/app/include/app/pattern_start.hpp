@@ -11,8 +11,9 @@
 #include <vector>
 
 struct PatternOptions {
-    // Empty: the game starts with the empty field.
-    std::string pattern_path;
+    // No value: the game starts with the empty field. An empty name is a file that is
+    // not there.
+    std::optional<std::string> pattern_path;
     // The cell of the pattern's top-left corner; no value: centred.
     std::optional<FieldCell> at;
     // Empty: nothing is saved.
@@ -23,7 +24,18 @@ struct PatternOptions {
 // FIELD_HEIGHT. No value for anything else.
 std::optional<FieldCell> parse_field_cell(std::string_view text);
 
-// Reads and places the pattern and makes sure the save file can be created. Returns the
-// one line that refuses the start (without the program's name), or "" with start_cells
-// holding the pattern's live cells.
-std::string prepare_start(const PatternOptions& options, std::vector<CellCoordinates>& start_cells);
+// How the game starts: from the pattern file, if one was given.
+struct StartState {
+    std::vector<CellCoordinates> cells;
+    // The generation the file was saved at, as far as the counter counts; else 0.
+    float tick = 0.0f;
+    // The file's name, author and comment lines, for the save.
+    std::vector<std::string> notes;
+};
+
+// The largest generation the counter holds exactly, where it stops.
+inline constexpr float MAX_TICK = 16'777'216.0f;
+
+// Reads and places the pattern and makes sure the save file can be written. Returns the
+// one line that refuses the start (without the program's name), or "" with start filled.
+std::string prepare_start(const PatternOptions& options, StartState& start);

@@ -1,6 +1,8 @@
 // A Life pattern as read from a file: its box and the runs of live cells inside it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,25 @@ struct Pattern {
     std::vector<LiveRun> runs;
 };
 
+// What a file says about its pattern besides the cells, so that a save can carry it on.
+struct PatternNotes {
+    // The file's name, author and comment lines as RLE writes them ("#N ..", "#O ..",
+    // "#C .."), in the file's order: an RLE file's own, a plaintext "!Name:" line as "#N",
+    // its other "!" lines and a Life 1.05 "#D" line as "#C".
+    std::vector<std::string> lines;
+    // The generation the file was saved at ("#CXRLE .. Gen=N"), at most MAX_GENERATION.
+    std::optional<std::int64_t> generation;
+};
+
+// Larger generations are read as this one: far beyond what any counter here shows.
+inline constexpr std::int64_t MAX_GENERATION = 1'000'000'000'000'000;
+
 // A pattern, or the reason there is none.
 struct PatternResult {
     Pattern pattern;
     // Empty when the pattern was read.
     std::string error;
+    PatternNotes notes;
 
     bool ok() const { return error.empty(); }
 };

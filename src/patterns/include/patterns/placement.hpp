@@ -28,8 +28,9 @@ struct PlacementResult {
 };
 
 // Centred, the box starts at column 1 + (width - w) / 2 and row 1 + (height - h) / 2,
-// rounded down; with at, its top-left corner is that cell. Every cell of the box must lie
-// on the field.
+// rounded down (a box larger than the field starts before its first column or row); with
+// at, its top-left corner is that cell, which must be a field cell. Every live cell must
+// land on the field; the rest of the box may reach past it.
 PlacementResult place_pattern(const Pattern& pattern, FieldSize field, std::optional<FieldCell> at);
 
 // Calls live(x, y) with the field cell of every live cell of the pattern placed there.

@@ -3,6 +3,8 @@
 
 #include "patterns/pattern.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,3 +17,23 @@ inline constexpr std::size_t MAX_RLE_LINE = 70;
 // at most MAX_RLE_LINE characters, ended by "!". Overlapping or touching runs are merged,
 // dead cells at the end of a row and empty rows at the end are left out.
 std::string write_rle(const Pattern& pattern, const std::vector<std::string>& comments);
+
+// Where the box's top-left cell stands and the generation, as the extended header
+// "#CXRLE Pos=X,Y Gen=N" gives them; readers that do not know it take it as a comment.
+struct RlePlace {
+    int x = 0;
+    int y = 0;
+    std::int64_t generation = 0;
+};
+
+// What comes before the header line, in this order.
+struct RleHead {
+    // Whole "#" lines (a loaded file's "#N", "#O" and "#C" lines), each kept on one line.
+    std::vector<std::string> lines;
+    // Each written as a "#C" line, cut to fit.
+    std::vector<std::string> comments;
+    // Written last, right before the header line, when given.
+    std::optional<RlePlace> place;
+};
+
+std::string write_rle(const Pattern& pattern, const RleHead& head);

@@ -11,8 +11,10 @@ struct CellCoordinates {
 // The start sequence, then the command loop. Ends only through end_program (Quit, or the
 // end of input) or the console's fatal stop. The start cells (a pattern given on the
 // command line) are set live after the first clearing of the board, before the first
-// drawing, with the counter at 0; Clear all does not bring them back.
-[[noreturn]] void run_program(const std::vector<CellCoordinates>& start_cells = {});
+// drawing, with the counter at start_tick (a saved game's generation, else 0); Clear all
+// brings back neither.
+[[noreturn]] void run_program(const std::vector<CellCoordinates>& start_cells = {},
+                              float start_tick = 0.0f);
 // One pass per key: the command line with the counter, a key, its command.
 [[noreturn]] void run_command_loop();
 // Asks on COMMAND_ROW for x, then y, until each names a field cell; cannot be cancelled.

@@ -1,0 +1,89 @@
+// The Life 1.05 reader: the "#Life 1.05" line, "#D" (or "#C") description lines, "#N" for
+// Conway's rule or "#R" with a rule, then blocks: a "#P x y" line and rows of '.' (dead)
+// and '*' (live), the block's top-left cell at x,y. The box is the box of the live cells.
+#include "formats.hpp"
+
+#include <cstdint>
+
+namespace {
+
+// The text of a "#D" line without the one blank that follows the tag.
+std::string description_of(std::string_view line) {
+    std::string_view text = line.substr(2);
+    if (text.starts_with(' ')) text.remove_prefix(1);
+    return "#C" + (text.empty() ? std::string() : " " + std::string(text));
+}
+
+// Where the rows that follow are written: the block's column and the next row's y.
+struct BlockCorner {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+// Reads "#P x y"; the error when it is not that.
+std::string read_corner(std::string_view line, int line_number, BlockCorner& corner) {
+    line.remove_prefix(2);
+    bool too_large = false;
+    const std::optional<int> x = read_coordinate(line, too_large);
+    const std::optional<int> y = x ? read_coordinate(line, too_large) : std::nullopt;
+    if (too_large) return at_line(line_number, "a coordinate too large for any field");
+    if (!y || !trimmed(line).empty())
+        return at_line(line_number, "not a block corner given as \"#P x y\"");
+    corner = {*x, *y};
+    return "";
+}
+
+// A row of the block at corner; the error when it holds anything but cells.
+std::string read_row(std::string_view row, int line_number, BlockCorner corner, TightBox& cells) {
+    row = without_trailing_blanks(row);
+    // A corner is at most MAX_PATTERN_NUMBER either way, and rows are no longer and no more
+    // than the file's bytes, so every cell's coordinates stay far inside an int.
+    std::size_t at = 0;
+    while (at < row.size()) {
+        const char ch = row[at];
+        if (ch == '.') {
+            ++at;
+            continue;
+        }
+        if (ch != '*') {
+            return at_line(line_number,
+                           shown_byte(ch) + " is neither a dead cell '.' nor a live one '*'");
+        }
+        const std::size_t start = at;
+        while (at < row.size() && row[at] == '*')
+            ++at;
+        cells.add(static_cast<int>(corner.x + static_cast<std::int64_t>(start)),
+                  static_cast<int>(corner.y), static_cast<int>(at - start));
+    }
+    return "";
+}
+
+} // namespace
+
+PatternResult read_life_105(std::string_view text) {
+    LineReader lines(text);
+    std::string_view line;
+    lines.next(line); // "#Life 1.05"
+    PatternResult result;
+    TightBox cells;
+    // Rows before any "#P" line start at 0,0.
+    BlockCorner corner;
+    while (lines.next(line)) {
+        std::string error;
+        if (line.starts_with("#D") || line.starts_with("#C")) {
+            result.notes.lines.push_back(description_of(line));
+        } else if (line.starts_with("#R")) {
+            error = rule_refusal(trimmed(line.substr(2)));
+            if (!error.empty()) error = at_line(lines.line_number(), error);
+        } else if (line.starts_with("#P")) {
+            error = read_corner(line, lines.line_number(), corner);
+        } else if (!line.starts_with('#')) {
+            // "#N" is Conway's rule; other "#" lines are some other program's business.
+            error = read_row(line, lines.line_number(), corner, cells);
+            ++corner.y;
+        }
+        if (!error.empty()) return failure(error);
+    }
+    result.pattern = cells.pattern();
+    return result;
+}
