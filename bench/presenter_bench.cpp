@@ -2,7 +2,7 @@
 #include "console/screen_model.hpp"
 #include "core/board.hpp"
 #include "core/generation.hpp"
-#include "terminal/presenter.hpp"
+#include "output/presenter.hpp"
 #include "ui/screen_layout.hpp"
 
 #include <benchmark/benchmark.h>

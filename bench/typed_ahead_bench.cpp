@@ -3,7 +3,7 @@
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
-#include "terminal/presenter.hpp"
+#include "output/presenter.hpp"
 #include "ui/command_loop.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Fails when a layer includes what it must not: console, core and input are standard C++
+# Fails when a layer includes what it must not: console, core, input and output are standard C++
 # only (no C or POSIX header) and know no layer above them or beside them on the terminal
 # side; of the terminal's code only the terminal layer itself touches POSIX.
 set -eu
@@ -17,10 +17,11 @@ check() {
     fi
 }
 found=0
-check console 'core|input|terminal|ui|patterns|app'
-check core 'console|input|terminal|ui|patterns|app'
-check input 'core|terminal|ui|patterns|app'
+check console 'core|input|output|terminal|ui|patterns|app'
+check core 'console|input|output|terminal|ui|patterns|app'
+check input 'core|output|terminal|ui|patterns|app'
+check output 'core|input|terminal|ui|patterns|app'
 if [ "$found" -ne 0 ]; then
     exit 1
 fi
-echo "console, core and input include standard C++ headers and the layers below them only"
+echo "console, core, input and output include standard C++ headers and the layers below them only"

@@ -6,7 +6,7 @@
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
 #include "input/key_decoder.hpp"
-#include "terminal/presenter.hpp"
+#include "output/presenter.hpp"
 #include "terminal/session.hpp"
 
 #include <algorithm>

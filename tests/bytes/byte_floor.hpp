@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/screen_model.hpp"
-#include "terminal/sgr.hpp"
+#include "output/sgr.hpp"
 
 #include <optional>
 

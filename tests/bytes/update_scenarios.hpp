@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/screen_model.hpp"
-#include "terminal/presenter.hpp"
+#include "output/presenter.hpp"
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
+#include "output/presenter.hpp"
 #include "spelled_bytes.hpp"
-#include "terminal/presenter.hpp"
 #include "terminal/session.hpp"
 #include "vterm_screen.hpp"
 

@@ -1,5 +1,5 @@
 // Cursor moves costed in bytes: every combination of a row step and a column step.
-#include "terminal/cursor_moves.hpp"
+#include "output/cursor_moves.hpp"
 
 #include <cstdlib>
 

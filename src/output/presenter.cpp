@@ -1,8 +1,8 @@
 // Turns the screen model into the fewest terminal bytes that bring the terminal up to date.
-#include "terminal/presenter.hpp"
+#include "output/presenter.hpp"
 
 #include "console/cp437.hpp"
-#include "terminal/run_order.hpp"
+#include "output/run_order.hpp"
 
 #include <algorithm>
 #include <cstring>

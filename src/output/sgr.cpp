@@ -1,5 +1,5 @@
 // SGR sequences for the PC palette, naming only the parts of the pen that change.
-#include "terminal/sgr.hpp"
+#include "output/sgr.hpp"
 
 #include "console/screen_model.hpp"
 

@@ -1,6 +1,6 @@
 // The cheapest order of a frame's runs: checked against every order tried one by one, and
 // the same whatever known cost it is given to cut the search short.
-#include "terminal/run_order.hpp"
+#include "output/run_order.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The cheapest order of a frame's runs: every order tried at once, as sets of runs drawn so
 // far built up from smaller sets, with the sets that cannot beat a known order left alone.
-#include "terminal/run_order.hpp"
+#include "output/run_order.hpp"
 
 #include <algorithm>
 #include <bit>

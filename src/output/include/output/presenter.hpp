@@ -3,8 +3,8 @@
 #pragma once
 
 #include "console/screen_model.hpp"
-#include "terminal/cursor_moves.hpp"
-#include "terminal/sgr.hpp"
+#include "output/cursor_moves.hpp"
+#include "output/sgr.hpp"
 
 #include <array>
 #include <optional>

@@ -1,5 +1,5 @@
 // Colour changes: what a change is counted to cost is what it writes.
-#include "terminal/sgr.hpp"
+#include "output/sgr.hpp"
 
 #include <gtest/gtest.h>
 
