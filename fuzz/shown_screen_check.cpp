@@ -3,7 +3,7 @@
 #include "shown_screen_check.hpp"
 
 #include "fuzz_check.hpp"
-#include "terminal/session.hpp"
+#include "output/escapes.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +68,7 @@ void ShownScreenCheck::start() {
     terminal_.reset();
     // The session's own modes come first, as the terminal layer sends them: autowrap off
     // above all, which the frames count on at column 80.
-    terminal_.feed(session_setup_sequence());
+    terminal_.feed(setup_sequence(CursorDialect::decscusr));
     compared_ = unlike_any_screen();
     // Every run begins with the same repaint of the blank screen on the same new terminal,
     // which is compared cell by cell on the first run only: after it, a run's frames are

@@ -1,32 +1,21 @@
 // Cursor moves costed in bytes: every combination of a row step and a column step.
 #include "output/cursor_moves.hpp"
 
+#include "output/escapes.hpp"
+
 #include <cstdlib>
 
 namespace {
 
-int digits(int n) {
-    int count = 1;
-    for (; n >= 10; n /= 10)
-        ++count;
-    return count;
-}
-
 // CSI n X with a count or position n, left out when it is the default 1.
 int sequence_cost(int n) {
-    return n == 1 ? 3 : 3 + digits(n);
+    return n == 1 ? 3 : 3 + parameter_digits(n);
 }
 
 void append_sequence(std::string& out, int n, char final_byte) {
     out += "\x1b["; // CSI: the final byte says which move
     if (n != 1) out += std::to_string(n);
     out += final_byte;
-}
-
-// CUP, both parameters left out where they are 1.
-int cup_cost(CursorSpot to) {
-    if (to.column == 1) return sequence_cost(to.row);
-    return (to.row == 1 ? 4 : 4 + digits(to.row)) + digits(to.column);
 }
 
 struct Step {
@@ -79,7 +68,7 @@ CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewr
                          bool line_feed_keeps_column) {
     CursorMove best;
     best.absolute = true;
-    best.cost = cup_cost(to);
+    best.cost = cursor_position_cost(to.row, to.column);
     if (from == to) return CursorMove{};
     if (from.row == 0 && from.column == 0) return best;
 
@@ -116,14 +105,7 @@ void append_move(std::string& out, const CursorMove& move, CursorSpot from, Curs
     using H = CursorMove::Horizontal;
     using V = CursorMove::Vertical;
     if (move.absolute) {
-        out += "\x1b["; // CSI row ; column H: CUP, cursor position
-        // Parameters of 1 are left out: CSI H is home, CSI ; c row 1.
-        if (to.row != 1) out += std::to_string(to.row);
-        if (to.column != 1) {
-            out += ';';
-            out += std::to_string(to.column);
-        }
-        out += 'H';
+        append_cursor_position(out, to.row, to.column);
         return;
     }
     auto horizontal = [&](int row) {

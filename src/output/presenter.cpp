@@ -42,28 +42,6 @@ Pen pen_of(const Cell& cell) {
                static_cast<std::uint8_t>(cell.bg & 7)};
 }
 
-void append_cup(std::string& out, int row, int column) {
-    out += "\x1b["; // CSI row ; column H: CUP, cursor position
-    if (column == 1) {
-        if (row != 1) out += std::to_string(row);
-    } else {
-        out += std::to_string(row);
-        out += ';';
-        out += std::to_string(column);
-    }
-    out += 'H';
-}
-
-void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect) {
-    if (dialect == CursorDialect::linux_console) {
-        // CSI ? Ps c: the Linux console's cursor size, 2 underline, 4 lower half
-        out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";
-        return;
-    }
-    // CSI Ps SP q: DECSCUSR, 4 steady underline, 2 steady block
-    out += shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
-}
-
 // Breaks the notice into lines of at most width characters at its spaces. A word longer
 // than a line is cut, never broken over two, so a narrow terminal shows the starts of words.
 std::vector<std::string> wrap_words(std::string_view text, int width) {
@@ -120,7 +98,7 @@ std::string Presenter::frame(const Screen& screen, TerminalSize size) {
         notice_shown_ = false;
         // Hidden before drawing, so no cursor is seen travelling over the screen.
         if (!screen.cursor_visible && cursor_shown_ != false) {
-            out += "\x1b[?25l"; // DECTCEM reset: hide the cursor
+            out += HIDE_CURSOR;
             cursor_shown_ = false;
         }
         if (!shadow_known_) begin_repaint(out);
@@ -147,7 +125,7 @@ void Presenter::forget_contents() {
 
 void Presenter::draw_notice(std::string& out, TerminalSize size) {
     if (cursor_shown_ != false) {
-        out += "\x1b[?25l"; // DECTCEM reset: hide the cursor
+        out += HIDE_CURSOR;
         cursor_shown_ = false;
     }
     append_pen_change(out, pen_, ERASE_PEN);
@@ -159,7 +137,7 @@ void Presenter::draw_notice(std::string& out, TerminalSize size) {
     for (int i = 0; i < shown; ++i) {
         const std::string& line = lines[static_cast<std::size_t>(i)];
         int left = (size.columns - static_cast<int>(line.size())) / 2 + 1;
-        append_cup(out, top + i, left);
+        append_cursor_position(out, top + i, left);
         out += line;
     }
     // The screen comes back whole once the terminal is big enough.
@@ -301,10 +279,7 @@ std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::
     // Many runs: whichever of the two costs less.
     if (pens.size() <= (pen_ ? 2u : 1u)) return in_screen_order;
     auto total_of = [&](const std::vector<std::size_t>& order) {
-        int total = first_cost(order.front());
-        for (std::size_t k = 1; k < order.size(); ++k)
-            total += step_cost(order[k - 1], order[k]);
-        return total + finish_cost(order.back());
+        return order_cost(order, first_cost, step_cost, finish_cost);
     };
     return total_of(by_colour) < total_of(in_screen_order) ? by_colour : in_screen_order;
 }
@@ -362,7 +337,7 @@ void Presenter::place_cursor(std::string& out, const Screen& screen) {
         cursor_shape_ = screen.cursor_shape;
     }
     if (cursor_shown_ != true) {
-        out += "\x1b[?25h"; // DECTCEM set: show the cursor
+        out += SHOW_CURSOR;
         cursor_shown_ = true;
     }
 }

@@ -10,10 +10,10 @@
 int order_cost(const RunOrderCosts& costs, const std::vector<std::size_t>& order) {
     if (order.empty()) return 0;
     const std::size_t n = costs.count;
-    int total = costs.first[order.front()];
-    for (std::size_t k = 1; k < order.size(); ++k)
-        total += costs.step[order[k - 1] * n + order[k]];
-    return total + costs.finish[order.back()];
+    return order_cost(
+        order, [&costs](std::size_t j) { return costs.first[j]; },
+        [&costs, n](std::size_t i, std::size_t j) { return costs.step[i * n + j]; },
+        [&costs](std::size_t i) { return costs.finish[i]; });
 }
 
 namespace {

@@ -22,6 +22,9 @@ constexpr int INPUT_FD = STDIN_FILENO;
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 
 bool linux_console = false;
+CursorDialect dialect() {
+    return linux_console ? CursorDialect::linux_console : CursorDialect::decscusr;
+}
 // Questions go only to a terminal that is both the keyboard and the screen: only there
 // can the answers come back.
 bool ask_terminal = false;
@@ -38,7 +41,7 @@ std::size_t restore_lengths[2] = {0, 0};
 volatile std::sig_atomic_t current_restore = 0;
 
 void build_restore() {
-    const std::string restore = restore_sequence(answers, linux_console);
+    const std::string restore = restore_sequence(answers.told, dialect());
     const int next = 1 - current_restore;
     const std::size_t length = std::min(restore.size(), RESTORE_CAPACITY);
     std::memcpy(restore_buffers[next], restore.data(), length);
@@ -211,8 +214,8 @@ std::string session_setup_sequence() {
         bytes += terminal_questions();
         questions_sent = true;
     }
-    bytes += setup_sequence(linux_console);
-    bytes += answer_setup(answers, linux_console);
+    bytes += setup_sequence(dialect());
+    bytes += answer_setup(answers.told, dialect());
     answer_setup_due = false;
     return bytes;
 }
@@ -220,14 +223,14 @@ std::string session_setup_sequence() {
 std::string session_answer_setup() {
     if (!answer_setup_due) return "";
     answer_setup_due = false;
-    return answer_setup(answers, linux_console);
+    return answer_setup(answers.told, dialect());
 }
 
 void take_terminal_answer(std::string_view answer) {
-    const std::string before = answer_setup(answers, linux_console);
+    const std::string before = answer_setup(answers.told, dialect());
     read_terminal_answer(answer, answers);
     build_restore();
-    if (answer_setup(answers, linux_console) != before) answer_setup_due = true;
+    if (answer_setup(answers.told, dialect()) != before) answer_setup_due = true;
 }
 
 bool terminal_answers_pending() {

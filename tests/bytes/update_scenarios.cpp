@@ -5,7 +5,7 @@
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "core/board.hpp"
-#include "terminal/session.hpp"
+#include "output/escapes.hpp"
 #include "ui/command_loop.hpp"
 #include "vterm_screen.hpp"
 
@@ -163,7 +163,7 @@ UpdateFigures measure_update(const Update& update) {
     UpdateFigures figures;
     Presenter presenter;
     VtermScreen term(SCREEN_ROWS, SCREEN_COLUMNS);
-    term.feed(session_setup_sequence());
+    term.feed(setup_sequence(CursorDialect::decscusr));
     const Screen* shown = nullptr;
     std::optional<TerminalSize> last_size;
     for (std::size_t i = 0; i < update.frames.size(); ++i) {

@@ -3,9 +3,9 @@
 #include "console/screen_model.hpp"
 #include "console/screen_settings.hpp"
 #include "console/text_screen.hpp"
+#include "output/escapes.hpp"
 #include "output/presenter.hpp"
 #include "spelled_bytes.hpp"
-#include "terminal/session.hpp"
 #include "vterm_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST_F(PresenterReplay, StartUpScreenIsShownWholeInFewBytes) {
 // The session's setup and the first frame go out together: no mode is set twice.
 TEST_F(PresenterReplay, StartUpSetsEachModeOnce) {
     draw_startup_like_screen();
-    std::string bytes = std::string(session_setup_sequence()) + show();
+    std::string bytes = std::string(setup_sequence(CursorDialect::decscusr)) + show();
     EXPECT_EQ(terminal.compare_with(screen()), "");
     EXPECT_FALSE(terminal.cursor_visible());
     for (std::string_view mode : {"\x1b[?7l", "\x1b[20l", "\x1b[?1036h", "\x1b[?25l"}) {
@@ -590,7 +590,7 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
         Presenter fresh;
         fresh.set_line_feed_keeps_column(line_feed_keeps_column);
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
-        replay.feed(session_setup_sequence());
+        replay.feed(setup_sequence(CursorDialect::decscusr));
         if (!line_feed_keeps_column) replay.feed("\x1b[20h"); // LNM set: LF also returns
         TerminalSize size;
         for (int step = 0; step < 150; ++step) {

@@ -1,5 +1,4 @@
-// The questions to the terminal, reading its answers, and the strings that set it up and
-// give it back.
+// The questions to the terminal, and reading its answers.
 #include "terminal/terminal_answers.hpp"
 
 #include "spelled_bytes.hpp"
@@ -11,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-bool holds(std::string_view bytes, std::string_view part) {
-    return bytes.find(part) != std::string_view::npos;
-}
 
 TEST(TerminalQuestions, ColourAndShapeAskedBeforeTheAttributesThatEndThem) {
     const std::string_view questions = terminal_questions();
@@ -76,104 +71,11 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         SCOPED_TRACE(spelled(c.answer));
         TerminalAnswers answers;
         read_terminal_answer(c.answer, answers);
-        EXPECT_EQ(answers.cursor_shape, c.shape);
-        EXPECT_EQ(answers.cursor_colour, c.colour);
+        EXPECT_EQ(answers.told.cursor_shape, c.shape);
+        EXPECT_EQ(answers.told.cursor_colour, c.colour);
         EXPECT_EQ(answers.all_in, c.all_in);
-        EXPECT_EQ(answers.foreground, c.foreground);
+        EXPECT_EQ(answers.told.foreground, c.foreground);
     }
-}
-
-TEST(TerminalSetup, AltAsEscapeWithTheTerminalsOwnSettingKept) {
-    const std::string_view setup = setup_sequence(false);
-    const std::size_t save = setup.find("\x1b[?1036s");
-    const std::size_t set = setup.find("\x1b[?1036h");
-    ASSERT_NE(save, std::string_view::npos) << spelled(setup);
-    ASSERT_NE(set, std::string_view::npos) << spelled(setup);
-    EXPECT_LT(save, set);
-    EXPECT_TRUE(holds(setup, "\x1b]12;")) << "no cursor colour: " << spelled(setup);
-}
-
-// mlterm draws its underline cursor in the default foreground: where the terminal has
-// said what that is, it is set to the cursor's grey, and given back at the end.
-TEST(TerminalSetup, ForegroundChangedOnlyWhereItCanBeGivenBack) {
-    TerminalAnswers answers;
-    EXPECT_EQ(answer_setup(answers), "");
-    read_terminal_answer("\x1b]10;rgb:0000/0000/0000", answers);
-    EXPECT_EQ(answer_setup(answers), "\x1b]10;rgb:aaaa/aaaa/aaaa\x07");
-    const std::string restore = restore_sequence(answers, false);
-    EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
-    EXPECT_FALSE(holds(restore_sequence(TerminalAnswers{}, false), "\x1b]10;"));
-}
-
-TEST(TerminalRestore, GivesBackWhatTheAnswersTold) {
-    TerminalAnswers answers;
-    read_terminal_answer("\x1bP1$r2 q", answers);
-    read_terminal_answer("\x1b]12;rgb:1234/5678/9abc", answers);
-    const std::string restore = restore_sequence(answers, false);
-    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
-    // Then the reset, where the terminal knows it: alacritty answers black for a cursor it
-    // draws in the cell's colours, and only the reset brings that back. st knows only the
-    // colour it answered.
-    const std::size_t reset = restore.find("\x1b]112;\x07");
-    ASSERT_NE(reset, std::string::npos) << spelled(restore);
-    EXPECT_GT(reset, restore.find("\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
-}
-
-// DECSCUSR 1 and 0 are both the blinking block, 0 being the terminal's default; kitty
-// reports its default as 1 and, once set to 1 outright, reports 0. So 1 goes back as 0.
-TEST(TerminalRestore, ABlinkingBlockGoesBackAsTheDefault) {
-    TerminalAnswers answers;
-    read_terminal_answer("\x1bP1$r1 q", answers);
-    const std::string restore = restore_sequence(answers, false);
-    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b[1 q")) << spelled(restore);
-}
-
-TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
-    const std::string restore = restore_sequence(TerminalAnswers{}, false);
-    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    // With its empty text: mlterm, which does not know OSC 112, reads a string without the
-    // semicolon on into the sequence after it.
-    EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
-}
-
-// The shell's prompt comes where the program parks the cursor: that row gets the terminal's
-// own colours, so a cursor drawn in the default foreground shows on it.
-TEST(TerminalRestore, ShowsTheCursorOnARowOfTheTerminalsOwnColours) {
-    for (bool linux_console : {false, true}) {
-        SCOPED_TRACE(linux_console ? "linux" : "xterm");
-        const std::string restore = restore_sequence(TerminalAnswers{}, linux_console);
-        const std::size_t colours = restore.find("\x1b[0m");
-        const std::size_t park = restore.find("\x1b[25;1H");
-        const std::size_t erase = restore.find("\x1b[2K");
-        ASSERT_NE(colours, std::string::npos) << spelled(restore);
-        ASSERT_NE(park, std::string::npos) << spelled(restore);
-        ASSERT_NE(erase, std::string::npos) << spelled(restore);
-        EXPECT_LT(colours, erase);
-        EXPECT_LT(park, erase);
-        EXPECT_TRUE(holds(restore, "\x1b[?25h")) << spelled(restore);
-    }
-}
-
-// The Linux console prints strings it does not know, and has no metaSendsEscape.
-TEST(TerminalLinuxConsole, NoStringsAndNoAltModeReachIt) {
-    TerminalAnswers answers;
-    read_terminal_answer("\x1bP1$r2 q", answers);
-    read_terminal_answer("\x1b]12;rgb:1234/5678/9abc", answers);
-    read_terminal_answer("\x1b]10;rgb:1234/5678/9abc", answers);
-    for (const std::string& bytes : {std::string(setup_sequence(true)), answer_setup(answers, true),
-                                     restore_sequence(answers, true)}) {
-        SCOPED_TRACE(spelled(bytes));
-        EXPECT_FALSE(holds(bytes, "\x1b]"));
-        EXPECT_FALSE(holds(bytes, "\x1bP"));
-        EXPECT_FALSE(holds(bytes, "1036"));
-        EXPECT_FALSE(holds(bytes, " q"));
-    }
-    EXPECT_TRUE(holds(restore_sequence(answers, true), "\x1b[?0c"));
 }
 
 } // namespace

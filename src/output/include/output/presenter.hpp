@@ -4,6 +4,7 @@
 
 #include "console/screen_model.hpp"
 #include "output/cursor_moves.hpp"
+#include "output/escapes.hpp"
 #include "output/sgr.hpp"
 
 #include <array>
@@ -26,14 +27,6 @@ inline constexpr int MIN_TERMINAL_ROWS = SCREEN_ROWS - 1;
 bool screen_fits(TerminalSize size);
 // The notice shown instead of the screen, before it is fitted to the terminal.
 std::string notice_text(TerminalSize size);
-
-// How the terminal is told the cursor's shape.
-enum class CursorDialect {
-    // DECSCUSR, understood by the xterm family, tmux, screen and rxvt-unicode.
-    decscusr,
-    // The Linux console ignores DECSCUSR and would print its final "q"; it has its own.
-    linux_console,
-};
 
 class Presenter {
   public:

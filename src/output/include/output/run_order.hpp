@@ -19,7 +19,18 @@ struct RunOrderCosts {
 // Up to this many runs can be ordered exactly; the search grows as 2^count * count^2.
 inline constexpr std::size_t MAX_EXACT_ORDER_RUNS = 12;
 
-// The total cost of drawing the runs in this order.
+// The total cost of drawing runs in this order (not empty), with the costs given as
+// first(j), step(i, j) and finish(i) as in RunOrderCosts.
+template <typename First, typename Step, typename Finish>
+int order_cost(const std::vector<std::size_t>& order, const First& first, const Step& step,
+               const Finish& finish) {
+    int total = first(order.front());
+    for (std::size_t k = 1; k < order.size(); ++k)
+        total += step(order[k - 1], order[k]);
+    return total + finish(order.back());
+}
+
+// The same, from a table of the costs; 0 for no runs.
 int order_cost(const RunOrderCosts& costs, const std::vector<std::size_t>& order);
 
 // The order of least total cost over every order of the runs (count at most

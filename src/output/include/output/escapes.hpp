@@ -1,0 +1,54 @@
+// The escape strings that are not a step between cells or a colour change: the cursor's
+// position, visibility and shape, and the strings that set the terminal up and give it back.
+#pragma once
+
+#include "console/screen_model.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l"; // DECTCEM reset: hide the cursor
+inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h"; // DECTCEM set: show the cursor
+
+// The bytes of a sequence's numeric parameter.
+int parameter_digits(int n);
+
+// CUP, the one writer of an absolute cursor position (counted from 1): a parameter of 1
+// is left out, so CSI H is home and CSI ; c is column c of row 1.
+void append_cursor_position(std::string& out, int row, int column);
+// Bytes append_cursor_position would append.
+int cursor_position_cost(int row, int column);
+
+// How the terminal is told the cursor's shape.
+enum class CursorDialect {
+    // DECSCUSR, understood by the xterm family, tmux, screen and rxvt-unicode.
+    decscusr,
+    // The Linux console ignores DECSCUSR and would print its final "q"; it has its own.
+    linux_console,
+};
+
+void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect);
+
+// The terminal's own settings that the program changes and must give back, as far as the
+// terminal told them.
+struct TerminalSettings {
+    // The cursor shape, as DECSCUSR numbers it (0 to 6).
+    std::optional<int> cursor_shape;
+    // The cursor colour as the terminal spelled it ("rgb:0000/0000/0000").
+    std::optional<std::string> cursor_colour;
+    // The default foreground, spelled the same way.
+    std::optional<std::string> foreground;
+};
+
+// Sets the terminal up for the program: sent with the first frame and after every stop.
+std::string_view setup_sequence(CursorDialect dialect);
+
+// What the settings told allow to set up besides: the default foreground in the cursor's
+// grey, where the terminal said what it was and so can have it back. Sent once the answer
+// is in, and after every stop.
+std::string answer_setup(const TerminalSettings& told, CursorDialect dialect);
+
+// Undoes the setup and what the frames changed, giving back the settings told, and parks
+// the cursor at the start of row 25 on a row of the terminal's own colours.
+std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect);

@@ -1,0 +1,154 @@
+// The escape strings: the cursor's position and shape, and the strings that set the
+// terminal up and give it back.
+#include "output/escapes.hpp"
+
+#include "spelled_bytes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr CursorDialect XTERM = CursorDialect::decscusr;
+constexpr CursorDialect LINUX = CursorDialect::linux_console;
+
+bool holds(std::string_view bytes, std::string_view part) {
+    return bytes.find(part) != std::string_view::npos;
+}
+
+// Parameters of 1 are left out, and the cost is the bytes written.
+TEST(CursorPosition, OnesLeftOutAndCostCounted) {
+    struct Case {
+        int row;
+        int column;
+        std::string_view bytes;
+    };
+    const Case cases[] = {
+        {1, 1, "\x1b[H"},        {1, 5, "\x1b[;5H"},    {12, 1, "\x1b[12H"},
+        {25, 1, "\x1b[25H"},     {3, 80, "\x1b[3;80H"}, {24, 79, "\x1b[24;79H"},
+        {10, 10, "\x1b[10;10H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        std::string out;
+        append_cursor_position(out, c.row, c.column);
+        EXPECT_EQ(out, c.bytes) << spelled(out);
+        EXPECT_EQ(cursor_position_cost(c.row, c.column), static_cast<int>(out.size()));
+    }
+}
+
+TEST(CursorShape, EachDialectItsOwnSequence) {
+    struct Case {
+        CursorShape shape;
+        CursorDialect dialect;
+        std::string_view bytes;
+    };
+    const Case cases[] = {
+        {CursorShape::underline, XTERM, "\x1b[4 q"},
+        {CursorShape::half_block, XTERM, "\x1b[2 q"},
+        {CursorShape::underline, LINUX, "\x1b[?2c"},
+        {CursorShape::half_block, LINUX, "\x1b[?4c"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        append_cursor_shape(out, c.shape, c.dialect);
+        EXPECT_EQ(out, c.bytes) << spelled(out);
+    }
+}
+
+TEST(TerminalSetup, AltAsEscapeWithTheTerminalsOwnSettingKept) {
+    const std::string_view setup = setup_sequence(XTERM);
+    const std::size_t save = setup.find("\x1b[?1036s");
+    const std::size_t set = setup.find("\x1b[?1036h");
+    ASSERT_NE(save, std::string_view::npos) << spelled(setup);
+    ASSERT_NE(set, std::string_view::npos) << spelled(setup);
+    EXPECT_LT(save, set);
+    EXPECT_TRUE(holds(setup, "\x1b]12;")) << "no cursor colour: " << spelled(setup);
+}
+
+// mlterm draws its underline cursor in the default foreground: where the terminal has
+// said what that is, it is set to the cursor's grey, and given back at the end.
+TEST(TerminalSetup, ForegroundChangedOnlyWhereItCanBeGivenBack) {
+    TerminalSettings told;
+    EXPECT_EQ(answer_setup(told, XTERM), "");
+    told.foreground = "rgb:0000/0000/0000";
+    EXPECT_EQ(answer_setup(told, XTERM), "\x1b]10;rgb:aaaa/aaaa/aaaa\x07");
+    const std::string restore = restore_sequence(told, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore_sequence(TerminalSettings{}, XTERM), "\x1b]10;"));
+}
+
+TEST(TerminalRestore, GivesBackWhatTheTerminalTold) {
+    TerminalSettings told;
+    told.cursor_shape = 2;
+    told.cursor_colour = "rgb:1234/5678/9abc";
+    const std::string restore = restore_sequence(told, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+    // Then the reset, where the terminal knows it: alacritty answers black for a cursor it
+    // draws in the cell's colours, and only the reset brings that back. st knows only the
+    // colour it answered.
+    const std::size_t reset = restore.find("\x1b]112;\x07");
+    ASSERT_NE(reset, std::string::npos) << spelled(restore);
+    EXPECT_GT(reset, restore.find("\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
+// DECSCUSR 1 and 0 are both the blinking block, 0 being the terminal's default; kitty
+// reports its default as 1 and, once set to 1 outright, reports 0. So 1 goes back as 0.
+TEST(TerminalRestore, ABlinkingBlockGoesBackAsTheDefault) {
+    TerminalSettings told;
+    told.cursor_shape = 1;
+    const std::string restore = restore_sequence(told, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[1 q")) << spelled(restore);
+}
+
+TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
+    const std::string restore = restore_sequence(TerminalSettings{}, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    // With its empty text: mlterm, which does not know OSC 112, reads a string without the
+    // semicolon on into the sequence after it.
+    EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
+// The shell's prompt comes where the program parks the cursor: that row gets the terminal's
+// own colours, so a cursor drawn in the default foreground shows on it.
+TEST(TerminalRestore, ShowsTheCursorOnARowOfTheTerminalsOwnColours) {
+    for (CursorDialect dialect : {XTERM, LINUX}) {
+        SCOPED_TRACE(dialect == LINUX ? "linux" : "xterm");
+        const std::string restore = restore_sequence(TerminalSettings{}, dialect);
+        const std::size_t colours = restore.find("\x1b[0m");
+        const std::size_t park = restore.find("\x1b[25H");
+        const std::size_t erase = restore.find("\x1b[2K");
+        ASSERT_NE(colours, std::string::npos) << spelled(restore);
+        ASSERT_NE(park, std::string::npos) << spelled(restore);
+        ASSERT_NE(erase, std::string::npos) << spelled(restore);
+        EXPECT_LT(colours, erase);
+        EXPECT_LT(park, erase);
+        EXPECT_TRUE(holds(restore, "\x1b[?25h")) << spelled(restore);
+    }
+}
+
+// The Linux console prints strings it does not know, and has no metaSendsEscape.
+TEST(TerminalLinuxConsole, NoStringsAndNoAltModeReachIt) {
+    TerminalSettings told;
+    told.cursor_shape = 2;
+    told.cursor_colour = "rgb:1234/5678/9abc";
+    told.foreground = "rgb:1234/5678/9abc";
+    for (const std::string& bytes : {std::string(setup_sequence(LINUX)), answer_setup(told, LINUX),
+                                     restore_sequence(told, LINUX)}) {
+        SCOPED_TRACE(spelled(bytes));
+        EXPECT_FALSE(holds(bytes, "\x1b]"));
+        EXPECT_FALSE(holds(bytes, "\x1bP"));
+        EXPECT_FALSE(holds(bytes, "1036"));
+        EXPECT_FALSE(holds(bytes, " q"));
+    }
+    EXPECT_TRUE(holds(restore_sequence(told, LINUX), "\x1b[?0c"));
+}
+
+} // namespace
