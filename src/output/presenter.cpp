@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr Cell ERASED_CELL{' ', 7, 0};
+constexpr Cell ERASED_CELL{' ', DEFAULT_FOREGROUND, DEFAULT_BACKGROUND};
 // Stands for a cell whose look is not known; no model cell (background 0..7) equals it.
 constexpr Cell UNKNOWN_CELL{0, 0xFF, 0xFF};
-constexpr Pen ERASE_PEN{7, 0};
+constexpr Pen ERASE_PEN{DEFAULT_FOREGROUND, DEFAULT_BACKGROUND};
 constexpr int UNKNOWN = 0;
 
 // Cells are three bytes with no padding, so equal bytes are equal cells.

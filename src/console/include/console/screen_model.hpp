@@ -16,12 +16,15 @@ inline constexpr int PAST_END_COLUMN = SCREEN_COLUMNS + 1;
 // Foreground colours 0..15 of the PC palette; 16..31 are the same colours blinking.
 inline constexpr std::uint8_t MAX_FOREGROUND = 31;
 inline constexpr std::uint8_t BLINK_FLAG = 16;
+// The colours the PC starts with, and erases and resets to: light grey on black.
+inline constexpr std::uint8_t DEFAULT_FOREGROUND = 7;
+inline constexpr std::uint8_t DEFAULT_BACKGROUND = 0;
 
 // One character cell: a code page 437 byte, its foreground (0..31) and background (0..7).
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t fg = 7;
-    std::uint8_t bg = 0;
+    std::uint8_t fg = DEFAULT_FOREGROUND;
+    std::uint8_t bg = DEFAULT_BACKGROUND;
     bool operator==(const Cell&) const = default;
 };
 
@@ -33,8 +36,8 @@ struct Screen {
     // The output position; column PAST_END_COLUMN means past the end of the row.
     Row row{1};
     Col column{1};
-    std::uint8_t fg = 7;
-    std::uint8_t bg = 0;
+    std::uint8_t fg = DEFAULT_FOREGROUND;
+    std::uint8_t bg = DEFAULT_BACKGROUND;
     // Shown only while line input waits for a key.
     bool cursor_visible = false;
     CursorShape cursor_shape = CursorShape::underline;
@@ -53,5 +56,5 @@ Screen& mutable_screen();
 // The terminal has rung the bells asked for.
 void clear_pending_bells();
 
-// Puts the screen back as the program finds it at start: blank, cursor home, colour 7 on 0.
+// Puts the screen back as the program finds it at start: blank, cursor home, the default colours.
 void reset_screen_model();

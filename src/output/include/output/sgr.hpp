@@ -1,6 +1,8 @@
 // Colour changes as SGR sequences: the PC palette in the terminal's order, blink on and off.
 #pragma once
 
+#include "console/screen_model.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,8 +10,8 @@
 
 // The colours the terminal writes with: a foreground 0..31 (16..31 blink) and a background 0..7.
 struct Pen {
-    std::uint8_t fg = 7;
-    std::uint8_t bg = 0;
+    std::uint8_t fg = DEFAULT_FOREGROUND;
+    std::uint8_t bg = DEFAULT_BACKGROUND;
     bool operator==(const Pen&) const = default;
 };
 

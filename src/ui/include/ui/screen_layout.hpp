@@ -1,6 +1,8 @@
 // Where everything stands on the 80x25 screen, and the operations that draw it there.
 #pragma once
 
+#include "console/screen_model.hpp"
+
 // Field cell (x, y) stands at screen row y, column x; the field sizes live with the board.
 inline constexpr int X_LABEL_ROW = 21;
 inline constexpr int Y_LABEL_COLUMN = 77;
@@ -8,7 +10,7 @@ inline constexpr int COMMAND_ROW = 23;
 inline constexpr int TICK_LABEL_COLUMN = 65;
 
 inline constexpr int MENU_KEY_COLOR = 4;
-inline constexpr int NORMAL_COLOR = 7;
+inline constexpr int NORMAL_COLOR = DEFAULT_FOREGROUND;
 inline constexpr int TICK_COLOR = 3;
 
 // Clears the screen, then draws every field cell and the axis labels. Selects no colour;
