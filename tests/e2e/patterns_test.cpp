@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -248,6 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--at", "74,18"},
                     "DIR/glider.rle: the pattern is 3x3 and does not fit the 75x20 field at "
                     "74,18"},
+        RefusalCase{"SaveToADirectory",
+                    "glider.rle",
+                    GLIDER_RLE,
+                    {"--save", "DIR"},
+                    "cannot save to DIR: Is a directory"},
+        RefusalCase{"SaveToALinkToADirectory",
+                    "glider.rle",
+                    GLIDER_RLE,
+                    {"--save", "/proc/self/cwd"},
+                    "cannot save to /proc/self/cwd: Is a directory"},
         RefusalCase{"SaveIntoAMissingDirectory",
                     "glider.rle",
                     GLIDER_RLE,
@@ -628,5 +640,210 @@ TEST(SaveAtAWriteError, SavesTheFieldAndEndsAsWithoutSaving) {
     EXPECT_TRUE(saved.text.starts_with("#N Glider\n#C generation 0\n#CXRLE Pos=-37,-10 Gen=0\n"))
         << saved.text;
 }
+
+// --- Where the save goes ---
+
+// Who runs the game: the test's own user, or (when that is root) the unprivileged user
+// nobody, through setpriv.
+enum class Runner { self, nobody };
+
+// Where --save points, made in the scratch directory before the game; the FIFO's reader
+// and the process substitution's command are the test's own.
+enum class Destination {
+    link_to_another_directory,
+    link_to_nothing,
+    longest_name,
+    fifo,
+    character_device,
+    process_substitution,
+};
+
+struct DestinationCase {
+    const char* name;
+    Destination destination;
+    Runner runner;
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SaveDestination : public ::testing::TestWithParam<DestinationCase> {
+  protected:
+    // The directory open to nobody as well, so that only the save's own choices keep a
+    // FIFO or a device from being replaced.
+    void SetUp() override { fs::permissions(dir_.root(), fs::perms::all); }
+
+    // The program with its arguments, run as the case's user.
+    GameOptions options_for(std::vector<std::string> args) const {
+        GameOptions options;
+        if (GetParam().runner == Runner::nobody) {
+            args.insert(args.begin(),
+                        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", options.program});
+            options.program = "/usr/bin/setpriv";
+        }
+        options.args = std::move(args);
+        return options;
+    }
+
+    ScratchDirectory dir_;
+};
+
+// A file's content, "" when it cannot be read.
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Reads what a FIFO holds now, without waiting.
+std::string drain(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
+    return text;
+}
+
+// The glider saved as it stood at the start, wherever the save went: the cells, and the
+// place and generation Golly reads.
+void expect_saved_glider(const std::string& text) {
+    ASSERT_TRUE(text.find("#CXRLE Pos=-37,-10 Gen=0\nx = 75, y = 20, rule = B3/S23\n") !=
+                std::string::npos)
+        << text;
+    ScratchDirectory check;
+    const SavedField saved = read_saved_field(check.file("saved.rle", text));
+    EXPECT_EQ(saved.error, "");
+    EXPECT_EQ(as_fixture_cells(saved), CENTRED_GLIDER);
+}
+
+TEST_P(SaveDestination, SavesWhereItPointsAndLeavesItWhatItWas) {
+    if (GetParam().runner == Runner::nobody && geteuid() != 0)
+        GTEST_SKIP() << "only root runs the game as nobody";
+    const std::string glider = dir_.file("glider.rle", GLIDER_RLE);
+    fs::permissions(glider, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    const fs::path root = dir_.root();
+    std::string save_path;
+    int fifo_reader = -1;
+    switch (GetParam().destination) {
+    case Destination::link_to_another_directory:
+        fs::create_directory(root / "games");
+        fs::permissions(root / "games", fs::perms::all);
+        std::ofstream(root / "games" / "field.rle") << "the old field\n";
+        fs::permissions(root / "games" / "field.rle", fs::perms::all);
+        fs::create_symlink("games/field.rle", root / "field.rle");
+        save_path = (root / "field.rle").string();
+        break;
+    case Destination::link_to_nothing:
+        fs::create_symlink("new.rle", root / "field.rle");
+        save_path = (root / "field.rle").string();
+        break;
+    case Destination::longest_name:
+        save_path =
+            (root /
+             std::string(static_cast<std::size_t>(pathconf(root.c_str(), _PC_NAME_MAX)), 'n'))
+                .string();
+        break;
+    case Destination::fifo:
+        save_path = (root / "field.fifo").string();
+        ASSERT_EQ(mkfifo(save_path.c_str(), 0666), 0);
+        fs::permissions(save_path, fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::group_write |
+                                       fs::perms::others_read | fs::perms::others_write);
+        // Its reader is there throughout and never waits, so that a save that went
+        // elsewhere shows as a FIFO that got nothing.
+        fifo_reader = open(save_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifo_reader, 0);
+        break;
+    case Destination::character_device:
+        // Root makes its own null device, so that a fault could replace only that one;
+        // anyone else reaches the real one through a link.
+        save_path = (root / "null").string();
+        if (geteuid() == 0) {
+            ASSERT_EQ(mknod(save_path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            fs::permissions(save_path, fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::group_write |
+                                           fs::perms::others_read | fs::perms::others_write);
+        } else {
+            fs::create_symlink("/dev/null", save_path);
+        }
+        break;
+    case Destination::process_substitution:
+        save_path = (root / "through-cat.rle").string();
+        break;
+    }
+
+    std::vector<std::string> args{"--save", save_path, glider};
+    GameOptions options = options_for(args);
+    if (GetParam().destination == Destination::process_substitution) {
+        // As typed at a shell: textlife --save >(cat > FILE) glider.rle
+        options.args = {"-c", "exec \"$0\" --save >(cat > \"$1\") \"$2\"", options.program,
+                        save_path, glider};
+        options.program = "/bin/bash";
+    }
+    GameTerminal term(options);
+    ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(0)));
+    ASSERT_TRUE(term.send_keys("q"));
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), exited_with(0)) << term.raw_output();
+
+    switch (GetParam().destination) {
+    case Destination::link_to_another_directory:
+        EXPECT_TRUE(fs::is_symlink(save_path));
+        EXPECT_EQ(fs::read_symlink(save_path), "games/field.rle");
+        expect_saved_glider(file_text((root / "games" / "field.rle").string()));
+        EXPECT_EQ(std::distance(fs::directory_iterator(root / "games"), fs::directory_iterator()),
+                  1);
+        break;
+    case Destination::link_to_nothing:
+        EXPECT_TRUE(fs::is_symlink(save_path));
+        expect_saved_glider(file_text((root / "new.rle").string()));
+        break;
+    case Destination::longest_name:
+        expect_saved_glider(file_text(save_path));
+        break;
+    case Destination::fifo:
+        EXPECT_TRUE(fs::is_fifo(save_path));
+        expect_saved_glider(drain(fifo_reader));
+        close(fifo_reader);
+        break;
+    case Destination::character_device:
+        EXPECT_TRUE(fs::is_character_file(save_path));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        break;
+    case Destination::process_substitution: {
+        // cat writes the file once the program has ended.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!file_text(save_path).ends_with("!\n") && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        expect_saved_glider(file_text(save_path));
+        break;
+    }
+    }
+    // Nothing else is left beside it: no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        names.push_back(entry.path().filename().string());
+    for (const std::string& name : names)
+        EXPECT_FALSE(name.starts_with(".textlife-")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, SaveDestination,
+    ::testing::Values(
+        DestinationCase{"LinkToAnotherDirectory", Destination::link_to_another_directory,
+                        Runner::self},
+        DestinationCase{"LinkToAnotherDirectoryAsNobody", Destination::link_to_another_directory,
+                        Runner::nobody},
+        DestinationCase{"LinkToNothing", Destination::link_to_nothing, Runner::self},
+        DestinationCase{"LongestName", Destination::longest_name, Runner::self},
+        DestinationCase{"Fifo", Destination::fifo, Runner::self},
+        DestinationCase{"FifoAsNobody", Destination::fifo, Runner::nobody},
+        DestinationCase{"CharacterDevice", Destination::character_device, Runner::self},
+        DestinationCase{"CharacterDeviceAsNobody", Destination::character_device, Runner::nobody},
+        DestinationCase{"ProcessSubstitution", Destination::process_substitution, Runner::self}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 } // namespace

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +118,163 @@ TEST_F(AtomicFileTest, RefusesWhatCannotBeWritten) {
 TEST_F(AtomicFileTest, CheckLeavesNothingBehind) {
     EXPECT_EQ(check_file_creatable(dir_ / "field.rle"), "");
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// The link stays a link; the file at its end, in another directory, gets the content, and
+// no temporary file is left in either directory.
+TEST_F(AtomicFileTest, FollowsSymbolicLinksAndKeepsThem) {
+    fs::create_directory(dir_ / "games");
+    fs::create_directory(dir_ / "links");
+    { std::ofstream(dir_ / "games" / "field.rle") << "the old field\n"; }
+    struct LinkCase {
+        const char* name;
+        fs::path link;
+        fs::path points_to;
+    };
+    const LinkCase cases[] = {
+        {"absolute link", dir_ / "links" / "absolute.rle", dir_ / "games" / "field.rle"},
+        {"relative link", dir_ / "links" / "relative.rle", "../games/field.rle"},
+        {"link to a link", dir_ / "links" / "twice.rle", "relative.rle"},
+    };
+    for (const LinkCase& c : cases)
+        fs::create_symlink(c.points_to, c.link);
+    int saves = 0;
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "save " + std::to_string(++saves) + "\n";
+        EXPECT_EQ(check_file_creatable(c.link), "");
+        ASSERT_EQ(save_file_atomically(c.link, content), "");
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(fs::read_symlink(c.link), c.points_to);
+        EXPECT_EQ(contents(dir_ / "games" / "field.rle"), content);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "games"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "links"), fs::directory_iterator()), 3);
+}
+
+// As the shell's > does, a link to nothing makes the file it names.
+TEST_F(AtomicFileTest, ALinkToNothingMakesItsFile) {
+    fs::create_symlink("new.rle", dir_ / "field.rle");
+    ASSERT_EQ(save_file_atomically(dir_ / "field.rle", "o!\n"), "");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "field.rle"));
+    EXPECT_EQ(contents(dir_ / "new.rle"), "o!\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"field.rle", "new.rle"}));
+}
+
+TEST_F(AtomicFileTest, RefusesALoopOfLinks) {
+    fs::create_symlink("b", dir_ / "a");
+    fs::create_symlink("a", dir_ / "b");
+    EXPECT_EQ(check_file_creatable(dir_ / "a"), "Too many levels of symbolic links");
+    EXPECT_EQ(save_file_atomically(dir_ / "a", "o!\n"), "Too many levels of symbolic links");
+}
+
+// The temporary name does not grow with the saved name: a name of the longest length the
+// file system takes is saved like any other.
+TEST_F(AtomicFileTest, SavesUnderANameOfTheLongestLength) {
+    const std::string longest(static_cast<std::size_t>(pathconf(dir_.c_str(), _PC_NAME_MAX)), 'n');
+    EXPECT_EQ(check_file_creatable(dir_ / longest), "");
+    ASSERT_EQ(save_file_atomically(dir_ / longest, "first\n"), "");
+    ASSERT_EQ(save_file_atomically(dir_ / longest, "second\n"), "");
+    EXPECT_EQ(contents(dir_ / longest), "second\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{longest});
+}
+
+// Replacing is by rename: the other names of a hard-linked file keep the old content.
+TEST_F(AtomicFileTest, AHardLinkedFileIsReplacedUnderThisNameOnly) {
+    { std::ofstream(dir_ / "field.rle") << "old\n"; }
+    fs::create_hard_link(dir_ / "field.rle", dir_ / "other.rle");
+    ASSERT_EQ(save_file_atomically(dir_ / "field.rle", "new\n"), "");
+    EXPECT_EQ(contents(dir_ / "field.rle"), "new\n");
+    EXPECT_EQ(contents(dir_ / "other.rle"), "old\n");
+}
+
+// A FIFO is written into, not replaced: its reader gets the content, and it stays a FIFO.
+TEST_F(AtomicFileTest, WritesIntoAFifo) {
+    const fs::path fifo = dir_ / "field.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(check_file_creatable(fifo), "");
+    // The reader is there first, and never waits: a save that went elsewhere fails here.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(save_file_atomically(fifo, "x = 1, y = 1\no!\n"), "");
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got - 1), 16);
+    close(reader);
+    EXPECT_EQ(std::string(got), "x = 1, y = 1\no!\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entries(), std::vector<std::string>{"field.fifo"});
+}
+
+// The save comes as the program ends: a FIFO nobody reads is given up after a while, said.
+TEST_F(AtomicFileTest, GivesUpOnAFifoNobodyReads) {
+    const fs::path fifo = dir_ / "field.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(save_file_atomically(fifo, "o!\n"), "No such device or address");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// As in --save >(gzip > field.rle.gz): the name of a pipe's end, written into.
+TEST_F(AtomicFileTest, WritesIntoAPipeByItsDescriptorsName) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string name = "/dev/fd/" + std::to_string(ends[1]);
+    EXPECT_EQ(check_file_creatable(name), "");
+    ASSERT_EQ(save_file_atomically(name, "o!\n"), "");
+    close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 3);
+    close(ends[0]);
+    EXPECT_EQ(std::string(got), "o!\n");
+}
+
+// A character device is written into and stays one: the null device, made here by root
+// (who could replace a real one) and reached through a link by anyone else.
+TEST_F(AtomicFileTest, WritesIntoACharacterDevice) {
+    const fs::path device = dir_ / "null";
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else {
+        fs::create_symlink("/dev/null", device);
+    }
+    EXPECT_EQ(check_file_creatable(device), "");
+    EXPECT_EQ(save_file_atomically(device, "o!\n"), "");
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"null"});
+}
+
+// Killed at any moment while it saves again and again, the saver leaves the old content
+// or the new, whole, and (but for a kill in the moment between naming the new file and
+// renaming it) no temporary file.
+TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
+    const fs::path field = dir_ / "field.rle";
+    const std::string first(3000, 'a');
+    const std::string second(5000, 'b');
+    ASSERT_EQ(save_file_atomically(field, first), "");
+    std::mt19937 random(21);
+    constexpr int KILLS = 200;
+    int left_over = 0;
+    for (int kill_number = 0; kill_number < KILLS; ++kill_number) {
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            for (int save = 0;; ++save)
+                save_file_atomically(field, save % 2 ? first : second);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        kill(saver, SIGKILL);
+        waitpid(saver, nullptr, 0);
+        const std::string now = contents(field);
+        ASSERT_TRUE(now == first || now == second) << now.size() << " bytes";
+        for (const std::string& name : entries()) {
+            if (name != "field.rle") {
+                ++left_over;
+                fs::remove(dir_ / name);
+            }
+        }
+    }
+    // Where every save left its temporary file behind, as many as a third of the kills did.
+    EXPECT_LE(left_over, KILLS / 20);
 }
 
 } // namespace
