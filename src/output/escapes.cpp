@@ -15,8 +15,9 @@ constexpr std::string_view SETUP = "\x1b[?7l"    // DECAWM off: the last cell ne
 constexpr std::string_view SETUP_LINUX = "\x1b[?7l"  // DECAWM off
                                          "\x1b[20l"; // LNM off
 
-// The screen's last row, which the program never draws on: the prompt comes there.
-constexpr int PARK_ROW = SCREEN_ROWS;
+// The program never draws on the screen's last row: the one above is the last in use, and
+// the shell's prompt comes below it.
+constexpr int LAST_ROW_IN_USE = SCREEN_ROWS - 1;
 
 } // namespace
 
@@ -95,7 +96,11 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
         out += "\x1b[?1036r";   // XTRESTORE: metaSendsEscape as it was
     }
     out += SHOW_CURSOR;
-    append_cursor_position(out, PARK_ROW, 1);
+    // The shell's line goes below the screen's last row in use. A line feed from that row
+    // reaches row 25 where the terminal has one, and where it has not (80x24) moves the
+    // whole screen up into the scrollback rather than blanking its last row.
+    append_cursor_position(out, LAST_ROW_IN_USE, 1);
+    out += '\n';      // LF: down one row, scrolling at the bottom
     out += "\x1b[2K"; // EL 2: the row in the terminal's own colours, for the prompt
     return out;
 }

@@ -267,10 +267,13 @@ TEST_P(CtrlCStop, InAnAnswerBreaksAndEndsAfterAKey) {
     }
     ASSERT_TRUE(ended) << term().dump();
     EXPECT_TRUE(ended_cleanly());
-    // The line end after the key lifted the screen by one; the key was not echoed.
-    EXPECT_EQ(term().row_text(22), prompt_with(X_PROMPT, "123*Break*"));
-    EXPECT_EQ(term().row_text(23), "Hit any key to return to system");
-    EXPECT_EQ(term().row_text(24), "");
+    // The line end after the key lifted the screen by one; the key was not echoed. An
+    // 80x24 terminal has no row below the screen for the shell's line: the restore's line
+    // feed lifts it by one more.
+    const int lift = GetParam() < SCREEN_ROWS ? 1 : 0;
+    EXPECT_EQ(term().row_text(22 - lift), prompt_with(X_PROMPT, "123*Break*"));
+    EXPECT_EQ(term().row_text(23 - lift), "Hit any key to return to system");
+    EXPECT_EQ(term().row_text(24 - lift), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CtrlCStop, BOTH_HEIGHTS, height_name);

@@ -174,9 +174,10 @@ AssertionResult terminal_restored(GameTerminal& term) {
 }
 
 AssertionResult ends_with_restore(const GameTerminal& term) {
-    // What the restore does last: CUP to the start of row 25, below the screen, and EL 2
-    // to clear it for the shell. What comes before is seen in terminal_restored.
-    constexpr std::string_view PARK = "\x1b[25H\x1b[2K";
+    // What the restore does last: CUP to the start of row 24 and a line feed, to the row
+    // below the screen, and EL 2 to clear it for the shell. What comes before is seen in
+    // terminal_restored.
+    constexpr std::string_view PARK = "\x1b[24H\n\x1b[2K";
     const std::string& output = term.raw_output();
     if (output.ends_with(PARK)) return AssertionSuccess();
     const std::size_t tail = std::min<std::size_t>(output.size(), 40);

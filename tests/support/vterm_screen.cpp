@@ -46,6 +46,11 @@ const std::array<char32_t, 256>& byte_to_glyph() {
     return table;
 }
 
+// What one cell shows, read from libvterm's cell once.
+char32_t character_of(const VTermScreenCell& cell) {
+    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
 int pc_colour(int index) {
     if (index < 0) return index;
     if (index >= 16) return OTHER_COLOUR;
@@ -121,6 +126,14 @@ struct VtermCallbacks {
         ++static_cast<VtermScreen*>(user)->bells_;
         return 1;
     }
+    static int sb_pushline(int cols, const VTermScreenCell* cells, void* user) {
+        std::string text;
+        for (int column = 0; column < cols; ++column)
+            append_utf8(text, character_of(cells[column]));
+        text.erase(text.find_last_not_of(' ') + 1);
+        static_cast<VtermScreen*>(user)->scrolled_off_.push_back(std::move(text));
+        return 1;
+    }
     static VTermScreenCell cell(const VtermScreen& self, int row, int column) {
         if (row < 1 || row > self.rows_ || column < 1 || column > self.columns_) {
             throw std::out_of_range("no cell at row " + std::to_string(row) + ", column " +
@@ -139,6 +152,7 @@ const VTermScreenCallbacks SCREEN_CALLBACKS = [] {
     callbacks.settermprop = VtermCallbacks::settermprop;
     callbacks.bell = VtermCallbacks::bell;
     callbacks.damage = VtermCallbacks::damage;
+    callbacks.sb_pushline = VtermCallbacks::sb_pushline;
     return callbacks;
 }();
 
@@ -146,11 +160,6 @@ int palette_index(const VTermColor& colour, bool is_default) {
     if (is_default) return DEFAULT_COLOUR;
     if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
     return OTHER_COLOUR;
-}
-
-// What one cell shows, read from libvterm's cell once.
-char32_t character_of(const VTermScreenCell& cell) {
-    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
 }
 
 int foreground_index_of(const VTermScreenCell& cell) {
@@ -185,6 +194,7 @@ void VtermScreen::reset() {
     cursor_visible_ = true;
     cursor_shape_ = TerminalCursorShape::block;
     bells_ = 0;
+    scrolled_off_.clear();
     for (auto& row : changed_cells_)
         row.set();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -70,6 +71,8 @@ class VtermScreen {
     TerminalCursorShape cursor_shape() const { return cursor_shape_; }
     // Bells received since construction.
     int bells() const { return bells_; }
+    // The rows that scrolled off the top, oldest first, without trailing blanks.
+    const std::vector<std::string>& scrolled_off() const { return scrolled_off_; }
 
     // Compares the top-left 80x25 cells (character, foreground with blink, background,
     // no other attributes) and the cursor (visibility; position and shape when shown)
@@ -92,5 +95,6 @@ class VtermScreen {
     bool cursor_visible_ = true;
     TerminalCursorShape cursor_shape_ = TerminalCursorShape::block;
     int bells_ = 0;
+    std::vector<std::string> scrolled_off_;
     ScreenCells changed_cells_;
 };

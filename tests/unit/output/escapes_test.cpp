@@ -116,14 +116,15 @@ TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
-// The shell's prompt comes where the program parks the cursor: that row gets the terminal's
-// own colours, so a cursor drawn in the default foreground shows on it.
+// The shell's prompt comes where the program parks the cursor, below row 24 by a line
+// feed, which scrolls where the terminal has no row 25: that row gets the terminal's own
+// colours, so a cursor drawn in the default foreground shows on it.
 TEST(TerminalRestore, ShowsTheCursorOnARowOfTheTerminalsOwnColours) {
     for (CursorDialect dialect : {XTERM, LINUX}) {
         SCOPED_TRACE(dialect == LINUX ? "linux" : "xterm");
         const std::string restore = restore_sequence(TerminalSettings{}, dialect);
         const std::size_t colours = restore.find("\x1b[0m");
-        const std::size_t park = restore.find("\x1b[25H");
+        const std::size_t park = restore.find("\x1b[24H\n");
         const std::size_t erase = restore.find("\x1b[2K");
         ASSERT_NE(colours, std::string::npos) << spelled(restore);
         ASSERT_NE(park, std::string::npos) << spelled(restore);

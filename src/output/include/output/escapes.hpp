@@ -50,5 +50,6 @@ std::string_view setup_sequence(CursorDialect dialect);
 std::string answer_setup(const TerminalSettings& told, CursorDialect dialect);
 
 // Undoes the setup and what the frames changed, giving back the settings told, and parks
-// the cursor at the start of row 25 on a row of the terminal's own colours.
+// the cursor at the start of the row below row 24 (row 25, or on an 80x24 terminal a new
+// row scrolled in) in the terminal's own colours.
 std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect);
