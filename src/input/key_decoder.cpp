@@ -157,13 +157,44 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
 } // namespace
 
 void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
-    for (char byte : bytes)
+    for (char byte : bytes) {
         take_byte(static_cast<unsigned char>(byte), out);
+        // A slow line may deliver an answer a byte at a time: each byte gives the rest a
+        // full wait, and answers are awaited for a while longer.
+        if (may_be_answer()) {
+            held_since_ = now_;
+            answers_until_ = now_ + ANSWER_SILENCE;
+        }
+    }
+}
+
+void KeyDecoder::expect_answers(HostClock::time_point asked) {
+    answers_expected_ = true;
+    answers_until_ = asked + ANSWER_SILENCE;
+}
+
+bool KeyDecoder::awaiting_answers() const {
+    return answers_expected_ && now_ < answers_until_;
+}
+
+bool KeyDecoder::may_be_answer() const {
+    if (!awaiting_answers()) return false;
+    switch (stage_) {
+    case Stage::escape:
+    case Stage::string_start:
+    case Stage::string:
+    case Stage::string_escape:
+        return true;
+    case Stage::csi:
+        return !alt_;
+    default:
+        return false;
+    }
 }
 
 void KeyDecoder::advance(HostClock::time_point now, DecodedInputs& out) {
     now_ = std::max(now_, now);
-    if (has_partial() && now_ - held_since_ >= time_limit()) settle(out);
+    if (settles_in_time() && now_ - held_since_ >= time_limit()) settle(out);
 }
 
 void KeyDecoder::finish(DecodedInputs& out) {
@@ -171,6 +202,10 @@ void KeyDecoder::finish(DecodedInputs& out) {
 }
 
 void KeyDecoder::settle(DecodedInputs& out) {
+    if (timing_ == KeyTiming::untimed && stage_ != Stage::utf8) {
+        give_back_as_typed(out);
+        return;
+    }
     std::optional<PcKey> key;
     switch (stage_) {
     case Stage::escape:
@@ -197,6 +232,7 @@ void KeyDecoder::settle(DecodedInputs& out) {
 // A DCS or OSC string with something after its introducer, or a CSI with a private marker,
 // can only be the terminal's answer, never a key.
 std::chrono::milliseconds KeyDecoder::time_limit() const {
+    if (may_be_answer()) return ANSWER_TIMEOUT;
     const bool string_begun = stage_ == Stage::string || stage_ == Stage::string_escape;
     const bool report_begun = stage_ == Stage::csi && !alt_ && partial_.size() > 2 &&
                               is_private_marker(static_cast<unsigned char>(partial_[2]));
@@ -246,13 +282,26 @@ void KeyDecoder::take_first(unsigned char byte, DecodedInputs& out) {
 }
 
 void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
-    if (byte == '[' || byte == 'O' || byte == ESC) {
+    if (byte == '[' || byte == 'O') {
         keep(byte);
-        stage_ = byte == '[' ? Stage::csi : byte == 'O' ? Stage::ss3 : Stage::double_escape;
+        stage_ = byte == '[' ? Stage::csi : Stage::ss3;
         return;
     }
-    // DCS and OSC: the terminal answering a question, unless nothing follows.
-    if (byte == 'P' || byte == ']') {
+    // Without timing there is no Alt: the ESC was the Esc key, and the byte starts afresh.
+    if (timing_ == KeyTiming::untimed) {
+        clear();
+        out.emplace_back(ESC_KEY);
+        take_byte(byte, out);
+        return;
+    }
+    if (byte == ESC) {
+        keep(byte);
+        stage_ = Stage::double_escape;
+        return;
+    }
+    // DCS and OSC: the terminal answering a question, unless nothing follows. Once no
+    // answer is awaited, Alt+Shift+P and Alt+] like any other Alt key.
+    if ((byte == 'P' || byte == ']') && awaiting_answers()) {
         keep(byte);
         stage_ = Stage::string_start;
         return;
@@ -279,6 +328,14 @@ void KeyDecoder::take_after_double_escape(unsigned char byte, DecodedInputs& out
         keep(byte);
         alt_ = true;
         stage_ = byte == '[' ? Stage::csi : Stage::ss3;
+        return;
+    }
+    // An Esc pressed, then an answer begun right behind it.
+    if ((byte == 'P' || byte == ']') && awaiting_answers()) {
+        clear();
+        out.emplace_back(ESC_KEY);
+        take_byte(ESC, out);
+        take_byte(byte, out);
         return;
     }
     clear();
@@ -366,9 +423,23 @@ void KeyDecoder::take_utf8(unsigned char byte, DecodedInputs& out) {
 // sequence was cut short and is dropped, and the byte counts as typed.
 bool KeyDecoder::interrupts_sequence(unsigned char byte, DecodedInputs& out) {
     if (byte >= 0x20 && byte < DEL) return false;
-    clear();
+    if (timing_ == KeyTiming::untimed) {
+        give_back_as_typed(out);
+    } else {
+        clear();
+    }
     take_byte(byte, out);
     return true;
+}
+
+// Only an unfinished ESC [ or ESC O sequence, or a lone ESC, is held without timing; what
+// came after the ESC is printable, each byte a key of its own.
+void KeyDecoder::give_back_as_typed(DecodedInputs& out) {
+    const std::string typed = partial_.substr(1);
+    clear();
+    out.emplace_back(ESC_KEY);
+    for (char byte : typed)
+        out.emplace_back(plain_key(static_cast<unsigned char>(byte)));
 }
 
 void KeyDecoder::begin_utf8(unsigned char lead) {
@@ -394,6 +465,7 @@ void KeyDecoder::finish_sequence(DecodedInputs& out) {
         const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
         if (stage_ == Stage::csi && !alt_ &&
             is_private_marker(static_cast<unsigned char>(sequence[2]))) {
+            note_answer();
             out.emplace_back(TerminalAnswer{std::string(sequence)});
         } else {
             key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
@@ -404,8 +476,15 @@ void KeyDecoder::finish_sequence(DecodedInputs& out) {
 }
 
 void KeyDecoder::finish_string(DecodedInputs& out) {
-    if (!broken_) out.emplace_back(TerminalAnswer{partial_});
+    if (!broken_) {
+        note_answer();
+        out.emplace_back(TerminalAnswer{partial_});
+    }
     clear();
+}
+
+void KeyDecoder::note_answer() {
+    if (awaiting_answers()) answers_until_ = now_ + ANSWER_SILENCE;
 }
 
 void KeyDecoder::finish_utf8(DecodedInputs& out) {

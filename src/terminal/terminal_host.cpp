@@ -156,7 +156,11 @@ class TerminalHost final : public ConsoleHost {
     bool input_readable(int timeout_ms);
 
     Presenter presenter_;
-    KeyDecoder decoder_{HostClock::now()};
+    // Keys from a pipe or a file come with no timing to tell Esc from Alt by.
+    KeyDecoder decoder_{HostClock::now(),
+                        input_is_terminal() ? KeyTiming::typed : KeyTiming::untimed};
+    // The decoder was told that the questions went out.
+    bool decoder_expects_answers_ = false;
     TerminalSize terminal_size_;
     bool setup_needed_ = true;
     bool input_ended_ = false;
@@ -171,6 +175,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
             keys.push_back(*key);
         } else {
             take_terminal_answer(std::get<TerminalAnswer>(item).bytes);
+            if (!terminal_answers_pending()) decoder_.answers_in();
         }
     }
     decoded.clear();
@@ -206,6 +211,10 @@ void TerminalHost::show_screen() {
     if (setup_needed_) {
         bytes += session_setup_sequence();
         setup_needed_ = false;
+        if (terminal_answers_pending() && !decoder_expects_answers_) {
+            decoder_.expect_answers(HostClock::now());
+            decoder_expects_answers_ = true;
+        }
     }
     bytes += session_answer_setup();
     bytes += presenter_.frame(screen(), terminal_size_);
@@ -330,7 +339,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
 
         std::optional<HostClock::duration> left;
         if (limit) left = deadline - HostClock::now();
-        if (decoder_.has_partial()) {
+        if (decoder_.settles_in_time()) {
             const HostClock::duration settle = decoder_.deadline() - HostClock::now();
             left = left ? std::min(*left, settle) : settle;
         }
@@ -339,7 +348,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
             if (read_input()) return true;
             continue;
         }
-        if (decoder_.has_partial()) {
+        if (decoder_.settles_in_time()) {
             advance_decoder();
             if (key_pending()) return true;
         }

@@ -3,10 +3,13 @@
 #include "game_fixture.hpp"
 #include "spelled_bytes.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,85 @@ TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
     EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
+// What a slow or busy line makes of the answers: pieces with pauses between them, here at
+// every split point given. Each piece is written once the pause after the last is over.
+struct SplitAnswers {
+    const char* name;
+    std::vector<std::size_t> splits;
+    std::chrono::milliseconds pause;
+};
+
+void PrintTo(const SplitAnswers& split, std::ostream* out) {
+    *out << split.name;
+}
+
+std::string all_answers() {
+    return std::string(FOREGROUND_ANSWER) + std::string(SHAPE_ANSWER) + std::string(COLOUR_ANSWER) +
+           std::string(ATTRIBUTES_ANSWER);
+}
+
+std::vector<std::size_t> every_byte() {
+    std::vector<std::size_t> splits;
+    for (std::size_t at = 1; at < all_answers().size(); ++at)
+        splits.push_back(at);
+    return splits;
+}
+
+// Where an answer is most easily taken for keys: after its ESC, after ESC ] or ESC P,
+// inside its text, between the ESC and the backslash of its end, after ESC [ and ESC [ ?.
+std::vector<std::size_t> telling_points() {
+    const std::string answers = all_answers();
+    const std::size_t shape = answers.find("\x1bP");
+    const std::size_t attributes = answers.find("\x1b[?");
+    const std::size_t string_end = answers.find("\x1b\\", shape);
+    return {1, 2, 9, shape + 2, string_end + 1, attributes + 1, attributes + 2, attributes + 3};
+}
+
+class SplitInTime : public TerminalAnswers, public ::testing::WithParamInterface<SplitAnswers> {};
+
+// The answers' pieces are no keys however long the pauses between them: no dialogue opens,
+// no text appears, and the restore gives back what they told.
+TEST_P(SplitInTime, AnswersAreStillNoKeys) {
+    const std::string answers = all_answers();
+    std::size_t from = 0;
+    for (std::size_t split : GetParam().splits) {
+        ASSERT_TRUE(send(std::string_view(answers).substr(from, split - from)));
+        // At least the pause, and longer if the program writes meanwhile.
+        ASSERT_TRUE(term().wait_for_quiet(GetParam().pause));
+        from = split;
+    }
+    ASSERT_TRUE(send(std::string_view(answers).substr(from)));
+    ASSERT_TRUE(term().wait_for_quiet());
+    EXPECT_TRUE(term().running());
+    EXPECT_EQ(term().row_text(COMMAND_ROW), command_row(0));
+    EXPECT_EQ(term().row_text(COMMAND_ROW + 1), "");
+    EXPECT_FALSE(term().screen().cursor_visible()) << "a dialogue opened";
+
+    const std::string restore = quit_and_take_restore();
+    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowLines, SplitInTime,
+                         ::testing::Values(SplitAnswers{"EveryByte30ms", every_byte(),
+                                                        std::chrono::milliseconds(30)},
+                                           SplitAnswers{"TellingPoints400ms", telling_points(),
+                                                        std::chrono::milliseconds(400)}),
+                         [](const auto& split) { return std::string(split.param.name); });
+
+// Once the last answer is in, ESC P and ESC ] are Alt+Shift+P and Alt+] again: keys that
+// type nothing and swallow nothing after them.
+TEST_F(TerminalAnswers, AfterTheLastAnswerAltKeysSwallowNothing) {
+    ASSERT_TRUE(send(ATTRIBUTES_ANSWER));
+    ASSERT_TRUE(send("n"));
+    ASSERT_TRUE(wait_for_prompt(X_PROMPT));
+    ASSERT_TRUE(send("1\x1bP2\x1b]\r"));
+    ASSERT_TRUE(wait_for_prompt(Y_PROMPT));
+    ASSERT_TRUE(send("7\r"));
+    ASSERT_TRUE(wait_for_command_line(0));
+    EXPECT_EQ(live_cells(), Pattern({{12, 7}}));
 }
 
 // A terminal that answers nothing: the first screen and the keys came without waiting

@@ -29,10 +29,16 @@ TerminalAnswer answer(std::string bytes) {
     return TerminalAnswer{std::move(bytes)};
 }
 
+// Whether the decoder was told that the terminal has just been asked its questions.
+enum class Asked { no, yes };
+
 // A decoder with a clock of its own, moved on by hand.
 class Decoder : public KeyDecoder {
   public:
-    Decoder() : KeyDecoder(HostClock::time_point{}) {}
+    explicit Decoder(Asked asked = Asked::no, KeyTiming timing = KeyTiming::typed)
+        : KeyDecoder(HostClock::time_point{}, timing) {
+        if (asked == Asked::yes) expect_answers(clock_);
+    }
     // This much time passes, and the decoder is told.
     void wait(HostClock::duration passed, Keys& out) {
         clock_ += passed;
@@ -73,10 +79,10 @@ Keys feed_all(Decoder& decoder, std::string_view bytes) {
 }
 
 // Every row is a whole input: it ends with nothing held.
-void expect_cases(const std::vector<Case>& cases) {
+void expect_cases(const std::vector<Case>& cases, Asked asked = Asked::no) {
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
-        Decoder decoder;
+        Decoder decoder(asked);
         EXPECT_EQ(feed_all(decoder, c.bytes), c.keys);
         EXPECT_FALSE(decoder.has_partial());
     }
@@ -390,7 +396,7 @@ const std::vector<Case>& reply_cases() {
 }
 
 TEST(KeyDecoderReplies, SwallowedWholeAndGivenInTheirPlace) {
-    expect_cases(reply_cases());
+    expect_cases(reply_cases(), Asked::yes);
 }
 
 // An answer split by a slow line: its rest may come later than a key's would, and must not
@@ -412,7 +418,7 @@ TEST(KeyDecoderReplies, AnAnswerBegunWaitsLongerThanAKey) {
     for (const SplitAnswer& answer : SPLIT_ANSWERS) {
         for (const milliseconds pause : {ANSWER_TIMEOUT - milliseconds(1), ANSWER_TIMEOUT}) {
             SCOPED_TRACE(spelled(answer.first) + " then " + std::to_string(pause.count()) + " ms");
-            Decoder decoder;
+            Decoder decoder(Asked::yes);
             Keys keys;
             decoder.feed(answer.first, keys);
             EXPECT_EQ(decoder.time_left(), ANSWER_TIMEOUT);
@@ -461,13 +467,13 @@ TEST(KeyDecoderSplitting, AnySplitGivesTheSameKeys) {
         expected.insert(expected.end(), c.keys.begin(), c.keys.end());
     }
     for (std::size_t split = 0; split <= stream.size(); ++split) {
-        Decoder decoder;
+        Decoder decoder(Asked::yes);
         Keys out;
         decoder.feed(std::string_view(stream).substr(0, split), out);
         decoder.feed(std::string_view(stream).substr(split), out);
         ASSERT_EQ(out, expected) << "split at byte " << split;
     }
-    Decoder decoder;
+    Decoder decoder(Asked::yes);
     Keys out;
     for (char byte : stream)
         decoder.feed(std::string_view(&byte, 1), out);
@@ -524,8 +530,6 @@ TEST(KeyDecoderTimeout, HeldInputSettles) {
         {"\x1b[1;5", {}},
         {"\x1b[[", {}},
         {"\xc3", {}},
-        {"\x1bP", {alt_key('p').value()}},
-        {"\x1b]", {}},
         {"\xe2\x82", {}},
         {"a\x1b", {ch('a'), ch(27)}},
     };
@@ -610,12 +614,202 @@ TEST(KeyDecoderTimeout, FinishSettlesWithoutWaiting) {
                                      {"x\x1b[1;5", {ch('x')}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(spelled(c.bytes));
-        Decoder decoder;
+        Decoder decoder(Asked::yes);
         Keys out = feed_all(decoder, c.bytes);
         decoder.finish(out);
         EXPECT_EQ(out, c.keys);
         EXPECT_FALSE(decoder.has_partial());
     }
+}
+
+// --- Keys without timing: from a pipe or a file ---
+
+// A pipe has no timing and no Alt: ESC is the Esc key unless a whole CSI or SS3 sequence
+// follows it, and what came after an ESC whose sequence never finished was typed.
+const std::vector<Case>& untimed_cases() {
+    static const std::vector<Case> cases = {
+        {"\x1b", {ch(27)}},
+        {"\x1b"
+         "5",
+         {ch(27), ch('5')}},
+        {"\x1b\r", {ch(27), ch(13)}},
+        {"\x1b\x1b", {ch(27), ch(27)}},
+        {"\x1bx", {ch(27), ch('x')}},
+        {"\x1bP1", {ch(27), ch('P'), ch('1')}},
+        {"\x1b]", {ch(27), ch(']')}},
+        {"\x1b\xc3\xa9", {ch(27), ch(130)}},
+        {"\x1b\x7f", {ch(27), ch(8)}},
+        {"\x1b\x03", {ch(27), ch(3)}},
+        // Whole sequences are their keys; a whole one no key sends goes whole.
+        {"\x1b[D", {ext(scan::LEFT)}},
+        {"\x1bOH", {ext(scan::HOME)}},
+        {"\x1b[1;5C", {ext(scan::CTRL_RIGHT)}},
+        {"\x1b\x1b[A", {ch(27), ext(scan::UP)}},
+        {"\x1b[99~", {}},
+        // Begun and cut short, by a control character, an ESC or the end of the input.
+        {"\x1b[12\r", {ch(27), ch('['), ch('1'), ch('2'), ch(13)}},
+        {"\x1b[1;\x1b[B", {ch(27), ch('['), ch('1'), ch(';'), ext(scan::DOWN)}},
+        {"\x1bO", {ch(27), ch('O')}},
+        {"\x1b[", {ch(27), ch('[')}},
+    };
+    return cases;
+}
+
+// However long the input pauses, nothing settles by time; the end of the input settles it.
+TEST(KeyDecoderUntimed, EscIsTheEscKeyUnlessAWholeSequenceFollows) {
+    for (const Case& c : untimed_cases()) {
+        SCOPED_TRACE(spelled(c.bytes));
+        Decoder decoder(Asked::no, KeyTiming::untimed);
+        Keys out = feed_all(decoder, c.bytes);
+        const Keys before_pause = out;
+        decoder.wait(std::chrono::hours(1), out);
+        EXPECT_EQ(out, before_pause);
+        EXPECT_FALSE(decoder.settles_in_time());
+        decoder.finish(out);
+        EXPECT_EQ(out, c.keys);
+        EXPECT_FALSE(decoder.has_partial());
+    }
+}
+
+// A pipe delivers its bytes in reads of any size: every split, with any pause, is the same.
+TEST(KeyDecoderUntimed, AnySplitAndPauseGivesTheSameKeys) {
+    std::string stream;
+    Keys expected;
+    for (const Case& c : untimed_cases()) {
+        stream += c.bytes;
+        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+    }
+    for (std::size_t split = 0; split <= stream.size(); ++split) {
+        Decoder decoder(Asked::no, KeyTiming::untimed);
+        Keys out;
+        decoder.feed(std::string_view(stream).substr(0, split), out);
+        decoder.wait(std::chrono::seconds(10), out);
+        decoder.feed(std::string_view(stream).substr(split), out);
+        decoder.finish(out);
+        ASSERT_EQ(out, expected) << "split at byte " << split;
+    }
+}
+
+// --- The terminal's answers awaited ---
+
+// What a terminal answers to the questions at start, in the order asked.
+const std::string& startup_answers() {
+    static const std::string answers = "\x1b]10;rgb:0000/0000/0000\x1b\\" // OSC 10
+                                       "\x1b]12;rgb:1234/5678/9abc\x07"   // OSC 12
+                                       "\x1bP1$r2 q\x1b\\"                // DECRQSS
+                                       "\x1b[?64;1;2;22c";                // DA1
+    return answers;
+}
+
+const Keys& startup_answers_decoded() {
+    static const Keys decoded = {answer("\x1b]10;rgb:0000/0000/0000"),
+                                 answer("\x1b]12;rgb:1234/5678/9abc"), answer("\x1bP1$r2 q"),
+                                 answer("\x1b[?64;1;2;22c")};
+    return decoded;
+}
+
+// Pauses a slow or busy line puts into an answer, around the Esc timeout and far beyond it.
+constexpr milliseconds LINE_PAUSES[] = {milliseconds(1),   milliseconds(49), milliseconds(50),
+                                        milliseconds(51),  milliseconds(60), milliseconds(100),
+                                        milliseconds(400), milliseconds(499)};
+
+// The answers cut in two at every byte, with every pause between the pieces: they stay
+// answers, and no key comes of them.
+TEST(KeyDecoderAnswersAwaited, SplitAtEveryByteWithAnyPauseTheyStayAnswers) {
+    const std::string& answers = startup_answers();
+    for (const milliseconds pause : LINE_PAUSES) {
+        for (std::size_t split = 1; split < answers.size(); ++split) {
+            Decoder decoder(Asked::yes);
+            Keys out;
+            decoder.feed(std::string_view(answers).substr(0, split), out);
+            decoder.wait(pause, out);
+            decoder.feed(std::string_view(answers).substr(split), out);
+            decoder.wait(ANSWER_TIMEOUT, out);
+            ASSERT_EQ(out, startup_answers_decoded())
+                << "split at byte " << split << ", " << pause.count() << " ms";
+            ASSERT_FALSE(decoder.has_partial());
+        }
+    }
+}
+
+// One byte at a time with the pause after each: the whole takes far longer than the quiet
+// after which answers are no longer awaited, yet every byte keeps them awaited.
+TEST(KeyDecoderAnswersAwaited, ByteByByteWithAnyPauseTheyStayAnswers) {
+    for (const milliseconds pause : LINE_PAUSES) {
+        SCOPED_TRACE(std::to_string(pause.count()) + " ms after every byte");
+        Decoder decoder(Asked::yes);
+        Keys out;
+        for (char byte : startup_answers()) {
+            decoder.feed(std::string_view(&byte, 1), out);
+            decoder.wait(pause, out);
+        }
+        decoder.wait(ANSWER_TIMEOUT, out);
+        EXPECT_EQ(out, startup_answers_decoded());
+    }
+}
+
+// While answers are awaited a lone ESC may be an answer's first byte, and waits as long;
+// Esc pressed then is a key all the same, only later.
+TEST(KeyDecoderAnswersAwaited, LoneEscWaitsAsLongAsAnAnswer) {
+    Decoder decoder(Asked::yes);
+    Keys out;
+    decoder.feed("\x1b", out);
+    EXPECT_EQ(decoder.time_left(), ANSWER_TIMEOUT);
+    decoder.wait(ANSWER_TIMEOUT - milliseconds(1), out);
+    EXPECT_TRUE(out.empty());
+    decoder.wait(milliseconds(1), out);
+    EXPECT_EQ(out, Keys{ch(27)});
+    // Esc pressed, and an answer right behind it.
+    EXPECT_EQ(feed_all(decoder, "\x1b\x1b]12;rgb:0/0/0\x07"),
+              (Keys{ch(27), answer("\x1b]12;rgb:0/0/0")}));
+}
+
+// ESC P or ESC ] and nothing more may be an answer's start while answers are awaited; at
+// the answer's timeout it is the Alt key after all.
+TEST(KeyDecoderAnswersAwaited, EscPAndEscBracketAloneSettleAsAltKeys) {
+    const std::vector<Case> cases = {{"\x1bP", {alt_key('p').value()}}, {"\x1b]", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(spelled(c.bytes));
+        Decoder decoder(Asked::yes);
+        Keys out = feed_all(decoder, c.bytes);
+        EXPECT_TRUE(decoder.has_partial());
+        decoder.wait(ANSWER_TIMEOUT, out);
+        EXPECT_EQ(out, c.keys);
+        EXPECT_FALSE(decoder.has_partial());
+    }
+}
+
+// After the last answer, or after a quiet of ANSWER_SILENCE with none, a lone Esc is quick
+// again and ESC P and ESC ] are Alt keys: Alt+Shift+P, and Alt+] which the PC has no code
+// for. Neither swallows what is typed after it.
+TEST(KeyDecoderAnswersAwaited, OverByTheLastAnswerOrBySilence) {
+    const Keys typed = {ch('1'), alt_key('p').value(), ch('2'), ch('2'), ch(13)};
+    struct Ending {
+        const char* name;
+        milliseconds quiet;
+        bool answers_in;
+    };
+    for (const Ending& ending : {Ending{"not asked", milliseconds(0), false},
+                                 Ending{"all answers in", milliseconds(0), true},
+                                 Ending{"silence", ANSWER_SILENCE, false}}) {
+        SCOPED_TRACE(ending.name);
+        Decoder decoder(std::string_view(ending.name) == "not asked" ? Asked::no : Asked::yes);
+        Keys out;
+        decoder.wait(ending.quiet, out);
+        if (ending.answers_in) decoder.answers_in();
+        EXPECT_FALSE(decoder.awaiting_answers());
+        EXPECT_EQ(feed_all(decoder, "1\x1bP2\x1b]2\r"), typed);
+        EXPECT_FALSE(decoder.has_partial());
+        decoder.feed("\x1b", out);
+        EXPECT_EQ(decoder.time_left(), ESC_TIMEOUT);
+    }
+    // Just inside the quiet, ESC ] may still begin an answer.
+    Decoder decoder(Asked::yes);
+    Keys out;
+    decoder.wait(ANSWER_SILENCE - milliseconds(1), out);
+    EXPECT_TRUE(decoder.awaiting_answers());
+    decoder.feed("\x1b]", out);
+    EXPECT_TRUE(decoder.has_partial());
 }
 
 } // namespace

@@ -14,8 +14,16 @@
 // A lone Esc is told from the start of a sequence by this much silence after it.
 inline constexpr std::chrono::milliseconds ESC_TIMEOUT{50};
 // An answer of the terminal, once begun, waits this long: a terminal writes it in one go,
-// but a slow line may split it, and its rest must never become keys.
+// but a slow line may split it, and its rest must never become keys. While answers are
+// awaited, a lone ESC waits as long, and each byte of an answer restarts the wait.
 inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
+// Answers are awaited this long after the questions, or after the last byte of an answer:
+// a terminal that never answers must not keep Esc slow for the whole game.
+inline constexpr std::chrono::milliseconds ANSWER_SILENCE{2000};
+
+// Whether the bytes come with the timing of keys typed on a terminal, or from a pipe or a
+// file, with none: there a lone ESC is the Esc key, never Alt, whatever follows it.
+enum class KeyTiming { typed, untimed };
 
 // An answer of the terminal that came in among the keys: a DCS or OSC string without its
 // terminator, or a CSI report (one with a private marker such as "?"), whole.
@@ -32,7 +40,18 @@ class KeyDecoder {
   public:
     // Starts at this time on the host's clock; bytes fed count as arriving at the time of
     // the last advance (or this one).
-    explicit KeyDecoder(HostClock::time_point start = {}) : now_(start) {}
+    explicit KeyDecoder(HostClock::time_point start = {}, KeyTiming timing = KeyTiming::typed)
+        : now_(start), timing_(timing) {}
+
+    // The terminal was asked questions at this time: until the answers are in (or
+    // ANSWER_SILENCE passes with none), ESC P and ESC ] begin an answer, and a lone ESC or a
+    // begun answer waits ANSWER_TIMEOUT for its next byte. Outside that, ESC P and ESC ] are
+    // Alt keys like any other.
+    void expect_answers(HostClock::time_point asked);
+    // Every answer is in.
+    void answers_in() { answers_expected_ = false; }
+    // Answers are awaited at the time last told.
+    bool awaiting_answers() const;
 
     // Decodes the bytes that arrived and appends every finished key and answer to out.
     void feed(std::string_view bytes, DecodedInputs& out);
@@ -45,6 +64,9 @@ class KeyDecoder {
     void finish(DecodedInputs& out);
     // True while bytes of an unfinished key are held.
     bool has_partial() const { return !partial_.empty(); }
+    // True while held bytes settle by time: untimed input holds them until more comes or
+    // the input ends.
+    bool settles_in_time() const { return has_partial() && timing_ == KeyTiming::typed; }
     // When the held bytes settle, if nothing completes them first.
     HostClock::time_point deadline() const { return held_since_ + time_limit(); }
 
@@ -80,15 +102,26 @@ class KeyDecoder {
     void begin_utf8(unsigned char lead);
     void finish_sequence(DecodedInputs& out);
     void finish_utf8(DecodedInputs& out);
+    // Untimed: the held ESC was the Esc key, and the bytes after it were typed.
+    void give_back_as_typed(DecodedInputs& out);
+    // The held bytes may be the start of an answer, while answers are awaited.
+    bool may_be_answer() const;
+    // An answer came: more may follow, so answers are awaited a while longer.
+    void note_answer();
     void hold(unsigned char byte);
     void keep(unsigned char byte);
     void clear();
 
     std::string partial_;
     // The time last told, and the time the held bytes began: a terminal sends a sequence
-    // in one go, so bytes that trickle in later do not keep it open.
+    // in one go, so bytes that trickle in later do not keep it open. An answer's bytes may
+    // trickle in while answers are awaited: each one moves this on.
     HostClock::time_point now_;
     HostClock::time_point held_since_;
+    KeyTiming timing_;
+    bool answers_expected_ = false;
+    // Answers are awaited until this time, moved on by every byte of one.
+    HostClock::time_point answers_until_;
     Stage stage_ = Stage::idle;
     // An ESC came before the sequence or character: Alt was held.
     bool alt_ = false;
