@@ -19,6 +19,8 @@ constexpr std::chrono::milliseconds QUIET = 50ms;
 constexpr std::chrono::milliseconds LIMIT = 10s;
 constexpr auto IDLE_TIME = 5s;
 constexpr int BURST_RUNS = 10000;
+// How long a terminal has left the program's questions unanswered when Quit comes.
+constexpr auto SILENT_TERMINAL_AGE = 1100ms;
 
 struct Response {
     std::size_t bytes = 0;
@@ -128,6 +130,36 @@ BENCHMARK(BM_TypedAheadRunsThroughPty)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// Quit, from the key to the program's end: on a terminal that answered its questions, and
+// on one that never did, the questions asked over a second before.
+void BM_Quit(benchmark::State& state) {
+    const bool answered = state.range(0) != 0;
+    for (auto _ : state) {
+        GameTerminal program;
+        read_until_quiet(program);
+        if (answered) {
+            program.send_keys("\x1b[?64;1;2;22c"); // DA1's answer: every answer is in
+            read_until_quiet(program);
+        } else {
+            std::this_thread::sleep_for(SILENT_TERMINAL_AGE);
+        }
+        const auto sent = clock_type::now();
+        program.send_keys("q");
+        // The terminal tells at once when the program's side is closed, as it is at the end.
+        const auto deadline = sent + LIMIT;
+        while (!program.output_ended() && clock_type::now() < deadline)
+            program.pump(LIMIT);
+        const auto ended = clock_type::now();
+        if (!program.wait_for_exit(LIMIT)) {
+            state.SkipWithError("the program did not end after Quit");
+            return;
+        }
+        state.SetIterationTime(seconds(ended - sent));
+    }
+    state.SetLabel(answered ? "terminal answered" : "terminal never answered");
+}
+BENCHMARK(BM_Quit)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Processor time while the program waits for a command with nothing to do.
 void BM_IdleAtCommandWait(benchmark::State& state) {
