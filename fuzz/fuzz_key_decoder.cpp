@@ -1,6 +1,6 @@
 // Fuzzes the key decoder: any bytes, split into feeds and pauses, give only real PC keys,
 // the same keys and answers however the bytes are split, and never more than a small
-// buffer held.
+// buffer held; with answers awaited or not, and without timing as from a pipe.
 #include "fuzz_check.hpp"
 
 #include "console/cp437.hpp"
@@ -134,9 +134,13 @@ std::vector<Step> byte_by_byte(const std::vector<Step>& steps) {
     return out;
 }
 
+// How the decoder is run: as at the command wait, just after the questions to the
+// terminal went out, or on keys from a pipe, which come with no timing.
+enum class Mode { typed, answers_awaited, untimed };
+
 void check_held_state(const KeyDecoder& decoder, HostClock::time_point now) {
     fuzz_check(live_bytes <= MAX_DECODER_HEAP, "the decoder holds more than a short sequence");
-    if (decoder.has_partial()) {
+    if (decoder.settles_in_time()) {
         const HostClock::duration left = decoder.deadline() - now;
         fuzz_check(left > HostClock::duration::zero() && left <= ANSWER_TIMEOUT,
                    "held bytes wait longer than an answer's timeout");
@@ -158,8 +162,9 @@ void take(DecodedInputs& out, Decoded& into) {
     out.clear();
 }
 
-// Runs the steps through a fresh decoder, then lets the longest timeout pass.
-Decoded run(const std::vector<Step>& steps, std::size_t byte_count) {
+// Runs the steps through a fresh decoder, then lets the longest timeout pass (or, without
+// timing, ends the input).
+Decoded run(const std::vector<Step>& steps, std::size_t byte_count, Mode mode) {
     Decoded decoded;
     decoded.keys.reserve(byte_count + steps.size() + 2);
     // Room for every key up front, so only the decoder allocates while counting.
@@ -168,7 +173,8 @@ Decoded run(const std::vector<Step>& steps, std::size_t byte_count) {
     live_bytes = 0;
     {
         HostClock::time_point now{};
-        KeyDecoder decoder(now);
+        KeyDecoder decoder(now, mode == Mode::untimed ? KeyTiming::untimed : KeyTiming::typed);
+        if (mode == Mode::answers_awaited) decoder.expect_answers(now);
         counting = true;
         for (const Step& step : steps) {
             decoder.feed(step.bytes, out);
@@ -178,7 +184,11 @@ Decoded run(const std::vector<Step>& steps, std::size_t byte_count) {
             check_held_state(decoder, now);
             take(out, decoded);
         }
-        decoder.advance(now + ANSWER_TIMEOUT, out);
+        if (mode == Mode::untimed) {
+            decoder.finish(out);
+        } else {
+            decoder.advance(now + ANSWER_TIMEOUT, out);
+        }
         take(out, decoded);
         fuzz_check(!decoder.has_partial(), "bytes still held after an answer's timeout");
         // Whatever came before, a key typed now is a key at once.
@@ -230,11 +240,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Step& step : steps)
         bytes += step.bytes;
 
-    const Decoded decoded = run(steps, bytes.size());
+    // The input's length picks the mode, so every input keeps the one it was found in.
+    const auto mode = static_cast<Mode>(size % 3);
+    const Decoded decoded = run(steps, bytes.size(), mode);
     check_keys(decoded.keys, bytes);
-    fuzz_check(run(byte_by_byte(steps), bytes.size()) == decoded,
+    fuzz_check(run(byte_by_byte(steps), bytes.size(), mode) == decoded,
                "feeding byte by byte changes the keys or answers");
-    fuzz_check(run(merged(steps), bytes.size()) == decoded,
+    fuzz_check(run(merged(steps), bytes.size(), mode) == decoded,
                "feeding in one go changes the keys or answers");
     return 0;
 }

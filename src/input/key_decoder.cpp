@@ -159,11 +159,12 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
 void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
     for (char byte : bytes) {
         take_byte(static_cast<unsigned char>(byte), out);
-        // A slow line may deliver an answer a byte at a time: each byte gives the rest a
-        // full wait, and answers are awaited for a while longer.
-        if (may_be_answer()) {
+        // While answers are awaited, a slow line may deliver one a byte at a time: each byte
+        // gives the rest a full wait, and a byte of an answer keeps answers awaited a while
+        // longer.
+        if (awaiting_answers() && has_partial()) {
             held_since_ = now_;
-            answers_until_ = now_ + ANSWER_SILENCE;
+            if (may_be_answer()) answers_until_ = now_ + ANSWER_SILENCE;
         }
     }
 }
@@ -282,6 +283,15 @@ void KeyDecoder::take_first(unsigned char byte, DecodedInputs& out) {
 }
 
 void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
+    // Held past a key's timeout only because an answer might have begun: a byte that no
+    // answer goes on with shows that the ESC was the Esc key.
+    const bool may_go_on = byte == '[' || byte == ']' || byte == 'P';
+    if (timing_ == KeyTiming::typed && now_ - held_since_ >= ESC_TIMEOUT && !may_go_on) {
+        clear();
+        out.emplace_back(ESC_KEY);
+        take_byte(byte, out);
+        return;
+    }
     if (byte == '[' || byte == 'O') {
         keep(byte);
         stage_ = byte == '[' ? Stage::csi : Stage::ss3;

@@ -762,6 +762,20 @@ TEST(KeyDecoderAnswersAwaited, LoneEscWaitsAsLongAsAnAnswer) {
     // Esc pressed, and an answer right behind it.
     EXPECT_EQ(feed_all(decoder, "\x1b\x1b]12;rgb:0/0/0\x07"),
               (Keys{ch(27), answer("\x1b]12;rgb:0/0/0")}));
+    // Esc, and a key typed later than Alt would send it: no answer goes on so.
+    for (std::string_view after : {"5", "\x1b", "O"}) {
+        SCOPED_TRACE(spelled(after));
+        decoder.feed("\x1b", out);
+        decoder.wait(ESC_TIMEOUT, out);
+        out.clear();
+        decoder.feed(after, out);
+        decoder.wait(ANSWER_TIMEOUT, out);
+        const Keys expected = after == "5"   ? Keys{ch(27), ch('5')}
+                              : after == "O" ? Keys{ch(27), ch('O')}
+                                             : Keys{ch(27), ch(27)};
+        EXPECT_EQ(out, expected);
+        out.clear();
+    }
 }
 
 // ESC P or ESC ] and nothing more may be an answer's start while answers are awaited; at
