@@ -20,9 +20,14 @@ struct BlockCorner {
     std::int64_t y = 0;
 };
 
-// Reads "#P x y"; the error when it is not that.
+// Reads "#P x y", or "#P" alone for 0,0 as some files have it; the error when it is
+// neither.
 std::string read_corner(std::string_view line, int line_number, BlockCorner& corner) {
     line.remove_prefix(2);
+    if (trimmed(line).empty()) {
+        corner = {};
+        return "";
+    }
     bool too_large = false;
     const std::optional<int> x = read_coordinate(line, too_large);
     const std::optional<int> y = x ? read_coordinate(line, too_large) : std::nullopt;
