@@ -188,13 +188,12 @@ bool replace_through_unnamed(const std::string& path, std::string_view content, 
         return true;
     }
     error = fill(fd, content, mode);
-    std::string name;
     if (error.empty()) {
-        name = link_unnamed(fd, directory_of(path));
-        if (name.empty()) error = error_text();
+        // Named and renamed with nothing between, so the name lives for an instant.
+        const std::string name = link_unnamed(fd, directory_of(path));
+        error = name.empty() ? error_text() : put_in_place(name, path);
     }
     close(fd);
-    if (error.empty()) error = put_in_place(name, path);
     return true;
 }
 

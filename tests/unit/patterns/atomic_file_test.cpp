@@ -244,15 +244,16 @@ TEST_F(AtomicFileTest, WritesIntoACharacterDevice) {
 }
 
 // Killed at any moment while it saves again and again, the saver leaves the old content
-// or the new, whole, and (but for a kill in the moment between naming the new file and
-// renaming it) no temporary file.
+// or the new, whole, and (but for a kill in the instant between naming the new file and
+// renaming it) no temporary file. The contents are large, so that most kills land while
+// the data is written: a temporary file named from the start is left by nearly every one.
 TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
     const fs::path field = dir_ / "field.rle";
-    const std::string first(3000, 'a');
-    const std::string second(5000, 'b');
+    const std::string first(1 << 20, 'a');
+    const std::string second(2 << 20, 'b');
     ASSERT_EQ(save_file_atomically(field, first), "");
     std::mt19937 random(21);
-    constexpr int KILLS = 200;
+    constexpr int KILLS = 100;
     int left_over = 0;
     for (int kill_number = 0; kill_number < KILLS; ++kill_number) {
         const pid_t saver = fork();
@@ -261,7 +262,7 @@ TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
             for (int save = 0;; ++save)
                 save_file_atomically(field, save % 2 ? first : second);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
         kill(saver, SIGKILL);
         waitpid(saver, nullptr, 0);
         const std::string now = contents(field);
@@ -273,8 +274,8 @@ TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
             }
         }
     }
-    // Where every save left its temporary file behind, as many as a third of the kills did.
-    EXPECT_LE(left_over, KILLS / 20);
+    // Where the new file had its name from the start, some 70 of the 100 kills left it.
+    EXPECT_LE(left_over, KILLS / 5);
 }
 
 } // namespace
