@@ -4,6 +4,8 @@
 # run of the game the terminal's modes and replies before and after, its pid and its status.
 run=$1 tools=$2 game=$3
 
+# A prompt, as a shell would write one, so the terminal's own cursor shows before the game.
+printf '$ '
 stty size > "$run/size.tmp" && mv "$run/size.tmp" "$run/size"
 while read -r step < "$run/steps"; do
     case $step in

@@ -269,6 +269,16 @@ class TerminalRun:
         self.save(best_image, name)
         return best
 
+    def cursor_shots(self, session):
+        """Shots of the window through two blink periods, once it holds still; cut short
+        once the cursor is seen to blink (a shot unlike the first)."""
+        first = wait_for_steady(session.shot, 5, "the terminal's window to hold still")
+        images = [first]
+        deadline = time.monotonic() + BLINK_WATCH
+        while time.monotonic() < deadline and images[-1].ppm == first.ppm:
+            images.append(session.shot())
+        return images
+
     def check_ways_out_state(self, session, way):
         check = f"after {WAYS[way]}"
         status = session.file(way + ".status", what=f"the game to end ({way})").strip()
@@ -286,6 +296,8 @@ class TerminalRun:
                           f"{after.get(name, 'not told')} after it")
 
     def check_quit(self, session):
+        # The shell's prompt, row 1, before the game: the terminal's own cursor.
+        cursor_before = self.cursor_shots(session)
         _, image = self.start_game(session, "quit")
         self.save(image, "start")
         for problem in screen_checks.check_start_screen(image, self.grid):
@@ -314,9 +326,16 @@ class TerminalRun:
                  "the command line to return")
         self.display.key("q")
         self.check_ways_out_state(session, "quit")
-        prompt = self.watch_cursor(session, 25, 3, 10, "after-quit", self.visible())
-        if prompt < self.visible():
-            self.fail("prompt cursor", f"not visible after Quit ({prompt} pixels)")
+        cursor_after = self.cursor_shots(session)
+        prompt = [screen_checks.cursor_pixels(image, self.grid, 25, 3, 10)
+                  for image in cursor_after]
+        self.save(cursor_after[prompt.index(max(prompt))], "after-quit")
+        if max(prompt) < self.visible():
+            self.fail("prompt cursor", f"not visible after Quit ({max(prompt)} pixels)")
+        before = screen_checks.CursorLook(cursor_before, self.grid, 1, 3, 10, self.visible())
+        after = screen_checks.CursorLook(cursor_after, self.grid, 25, 3, 10, self.visible())
+        if not before.same_as(after):
+            self.fail("prompt cursor", f"{before} before the game, {after} after Quit")
 
     def check_stop(self, session):
         self.start_game(session, "stop")

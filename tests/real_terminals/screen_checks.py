@@ -1,6 +1,8 @@
 """Reads the program's screen from a screenshot: finds the 80x25 cell grid from what the
 program draws, then tells the colour of the ink and the background in any cell."""
 
+from collections import Counter
+
 from x_display import Failure
 
 # Where the program draws what the checks look at (rows and columns counted from 1).
@@ -155,15 +157,49 @@ def check_start_screen(image, grid):
     return problems[:20]
 
 
-def cursor_pixels(image, grid, row, column, empty_column):
-    """How many pixels of an empty cell differ from the background of another empty cell on
-    the same row: the cursor's ink, 0 where it cannot be seen. The cell is taken to its full
-    height and a pixel beyond, since an underline cursor sits on its bottom edge and the rows
-    above and below are empty where the checks look."""
+def cursor_ink(image, grid, row, column, empty_column):
+    """The pixels of an empty cell that differ from the background of another empty cell on
+    the same row: the cursor's ink, none where it cannot be seen. The cell is taken to its
+    full height and a pixel beyond, since an underline cursor sits on its bottom edge and the
+    rows above and below are empty where the checks look."""
     reference = background(image, grid, row, empty_column)
     x0 = int(round(grid.left + (column - 1) * grid.width)) + 1
     x1 = int(round(grid.left + column * grid.width)) - 1
     y0 = max(0, int(round(grid.top + (row - 1) * grid.height)) - 1)
     y1 = min(image.height, int(round(grid.top + row * grid.height)) + 2)
-    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
-               if differs(image.pixel(x, y), reference))
+    pixels = (image.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1))
+    return [p for p in pixels if differs(p, reference)]
+
+
+def cursor_pixels(image, grid, row, column, empty_column):
+    """How many pixels of the cursor's ink show in an empty cell."""
+    return len(cursor_ink(image, grid, row, column, empty_column))
+
+
+class CursorLook:
+    """How a cursor in an empty cell looks over shots taken through a blink period: its
+    colour (the commonest colour of its ink; None where it never showed) and whether it
+    blinks (gone, or nearly, in a shot after one that showed it). Shots before the first that
+    shows it are passed over: a terminal may not have drawn it yet."""
+
+    def __init__(self, images, grid, row, column, empty_column, visible):
+        counts = []
+        colours = Counter()
+        for image in images:
+            ink = cursor_ink(image, grid, row, column, empty_column)
+            if len(ink) < visible and not counts:
+                continue
+            counts.append(len(ink))
+            colours.update(ink)
+        self.colour = colours.most_common(1)[0][0] if colours else None
+        self.blinks = bool(counts) and min(counts) * 4 <= max(counts)
+
+    def same_as(self, other):
+        if self.colour is None or other.colour is None:
+            return self.colour is other.colour and self.blinks == other.blinks
+        return self.blinks == other.blinks and not differs(self.colour, other.colour)
+
+    def __str__(self):
+        if self.colour is None:
+            return "not seen"
+        return f"{'blinking' if self.blinks else 'steady'}, colour {self.colour}"
