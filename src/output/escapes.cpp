@@ -71,13 +71,17 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
     if (dialect == CursorDialect::linux_console) {
         out += "\x1b[?0c"; // the console's default cursor size
     } else {
-        // DECSCUSR: the shape the terminal had, or its power-on shape where it did not say.
-        // 1 and 0 are both the blinking block, 0 the terminal's default: kitty reports its
-        // default as 1 and, once set to 1 outright, reports 0, so 1 goes back as 0.
-        const int shape = told.cursor_shape.value_or(0);
-        out += "\x1b[";
-        out += static_cast<char>('0' + (shape == 1 ? 0 : shape));
-        out += " q";
+        // DECSCUSR: the shape the terminal had or is known to start with, else its power-on
+        // shape (0) where it honours that. 1 and 0 are both the blinking block, 0 the
+        // terminal's default: kitty reports its default as 1 and, once set to 1 outright,
+        // reports 0, so 1 goes back as 0 there.
+        if (told.cursor_shape || told.honours_cursor_resets) {
+            int shape = told.cursor_shape.value_or(0);
+            if (shape == 1 && told.honours_cursor_resets) shape = 0;
+            out += "\x1b[";
+            out += static_cast<char>('0' + shape);
+            out += " q";
+        }
         if (told.foreground) {
             out += "\x1b]10;"; // OSC 10: the default foreground it had
             out += *told.foreground;
@@ -92,8 +96,8 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
             out += *told.cursor_colour;
             out += '\x07';
         }
-        out += "\x1b]112;\x07"; // OSC 112: the terminal's own cursor colour
-        out += "\x1b[?1036r";   // XTRESTORE: metaSendsEscape as it was
+        if (told.honours_cursor_resets) out += "\x1b]112;\x07"; // OSC 112: its own colour
+        out += "\x1b[?1036r"; // XTRESTORE: metaSendsEscape as it was
     }
     out += SHOW_CURSOR;
     // The shell's line goes below the screen's last row in use. A line feed from that row

@@ -181,6 +181,9 @@ void start_session(TerminalQuestions questions) {
     input_is_terminal();
     output_is_terminal();
     linux_console = is_linux_console();
+    const char* term = std::getenv("TERM");
+    const char* colorfgbg = std::getenv("COLORFGBG");
+    answers = known_answers(term ? term : "", colorfgbg ? colorfgbg : "");
     ask_terminal = questions == TerminalQuestions::ask && !linux_console && isatty(INPUT_FD) &&
                    isatty(OUTPUT_FD);
     build_restore();

@@ -64,6 +64,18 @@ bool is_device_attributes(std::string_view answer) {
 
 } // namespace
 
+TerminalAnswers known_answers(std::string_view term, std::string_view colorfgbg) {
+    TerminalAnswers known;
+    if (!term.starts_with("rxvt-unicode")) return known;
+    known.told.honours_cursor_resets = false;
+    known.told.cursor_shape = 2; // its power-on cursor, unless set up to blink: a steady block
+    // "0" to "7": OSC 12 takes a digit as that colour of its palette.
+    const std::string_view foreground = colorfgbg.substr(0, colorfgbg.find(';'));
+    if (foreground.size() == 1 && foreground[0] >= '0' && foreground[0] <= '7')
+        known.told.cursor_colour = std::string(foreground);
+    return known;
+}
+
 std::string_view terminal_questions() {
     return {QUESTIONS, sizeof QUESTIONS - 1};
 }

@@ -159,6 +159,25 @@ TEST_F(TerminalAnswers, WithoutAnswersTheRestoreResetsToTheDefaults) {
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
+// rxvt-unicode answers none of the questions, makes DECSCUSR 0 a blinking block and ignores
+// OSC 112: it gets back the steady block it starts with and the cursor in the foreground it
+// names in COLORFGBG, its palette's black.
+class RxvtUnicodeRestore : public TerminalAnswers {
+  protected:
+    void SetUp() override {
+        start({.term = "rxvt-unicode-256color", .env = {"COLORFGBG=0;default"}});
+    }
+};
+
+TEST_F(RxvtUnicodeRestore, GivesBackTheCursorItStartsWith) {
+    const std::string restore = quit_and_take_restore();
+    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;0\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+}
+
 // How the program is made to end, from the command wait or a dialogue.
 struct WayOut {
     const char* name;

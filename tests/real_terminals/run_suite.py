@@ -220,9 +220,14 @@ class TerminalRun:
 
         self.game = pid
 
-        image, grid = wait_for_steady(session.shot, 10,
-                                      "the game's first screen, steady (red command letters)",
-                                      lambda image: (image, screen_checks.Grid(image)))
+        try:
+            image, grid = wait_for_steady(
+                session.shot, 10, "the game's first screen, steady (red command letters)",
+                lambda image: (image, screen_checks.Grid(image)))
+        except Failure:
+            # What the screen showed instead, for whoever looks into it.
+            self.save(session.shot(), way + "-not-steady")
+            raise
         if self.grid is None:
             self.grid = grid
         return pid, image
@@ -271,12 +276,17 @@ class TerminalRun:
 
     def cursor_shots(self, session):
         """Shots of the window through two blink periods, once it holds still; cut short
-        once the cursor is seen to blink (a shot unlike the first)."""
+        once a blink has come and gone (the first shot again after one unlike it)."""
         first = wait_for_steady(session.shot, 5, "the terminal's window to hold still")
         images = [first]
+        changed = False
         deadline = time.monotonic() + BLINK_WATCH
-        while time.monotonic() < deadline and images[-1].ppm == first.ppm:
+        while time.monotonic() < deadline:
             images.append(session.shot())
+            if images[-1].ppm != first.ppm:
+                changed = True
+            elif changed:
+                break
         return images
 
     def check_ways_out_state(self, session, way):
@@ -296,7 +306,10 @@ class TerminalRun:
                           f"{after.get(name, 'not told')} after it")
 
     def check_quit(self, session):
-        # The shell's prompt, row 1, before the game: the terminal's own cursor.
+        # The shell's prompt, row 1, before the game: the terminal's own cursor. kitty stops
+        # blinking 15 s after the last key, so a key comes first, as the Quit key comes
+        # before the cursor after it: Shift alone, which sends nothing.
+        self.display.key("shift")
         cursor_before = self.cursor_shots(session)
         _, image = self.start_game(session, "quit")
         self.save(image, "start")

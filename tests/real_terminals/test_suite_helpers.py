@@ -123,6 +123,35 @@ class CursorTest(unittest.TestCase):
         self.assertGreaterEqual(count, CELL_W - 2)
 
 
+class CursorLookTest(unittest.TestCase):
+    def look(self, *shots):
+        grid = screen_checks.Grid(game_screen().image())
+        images = []
+        for colour in shots:
+            screen = game_screen()
+            if colour:
+                x, y = screen.cell(24, 30)
+                screen.fill(x, y, x + CELL_W, y + CELL_H, colour)
+            images.append(screen.image())
+        return screen_checks.CursorLook(images, grid, 24, 30, 40, CELL_W / 2)
+
+    def test_blink_and_colour_are_told_apart(self):
+        steady_black = self.look(BLACK, None, None)  # black on black: never seen
+        steady_grey = self.look(GREY, GREY, GREY)
+        blinking_grey = self.look(GREY, None, GREY)
+        steady_red = self.look(RED, RED, RED)
+        self.assertEqual(str(steady_black), "not seen")
+        self.assertEqual(str(steady_grey), f"steady, colour {GREY}")
+        self.assertEqual(str(blinking_grey), f"blinking, colour {GREY}")
+        self.assertTrue(steady_grey.same_as(self.look(GREY, GREY)))
+        self.assertFalse(steady_grey.same_as(blinking_grey))
+        self.assertFalse(steady_grey.same_as(steady_red))
+        self.assertFalse(steady_grey.same_as(steady_black))
+
+    def test_shots_before_the_cursor_is_first_drawn_are_passed_over(self):
+        self.assertEqual(str(self.look(None, None, GREY, GREY)), f"steady, colour {GREY}")
+
+
 class TerminalStateTest(unittest.TestCase):
     def test_replies_are_read_by_what_they_tell(self):
         replies = (b"\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?25;1$y"

@@ -116,6 +116,23 @@ TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
+// A terminal that does not honour the resets gets none: its shape goes back as told, a
+// blinking block as 1, and its colour only where it was told.
+TEST(TerminalRestore, NoResetsWhereTheTerminalDoesNotHonourThem) {
+    TerminalSettings told;
+    told.honours_cursor_resets = false;
+    std::string restore = restore_sequence(told, XTERM);
+    EXPECT_FALSE(holds(restore, " q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
+    told.cursor_shape = 1;
+    told.cursor_colour = "0";
+    restore = restore_sequence(told, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b[1 q")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;0\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+}
+
 // The shell's prompt comes where the program parks the cursor, below row 24 by a line
 // feed, which scrolls where the terminal has no row 25: that row gets the terminal's own
 // colours, so a cursor drawn in the default foreground shows on it.

@@ -11,6 +11,10 @@
 
 namespace {
 
+bool holds(std::string_view bytes, std::string_view part) {
+    return bytes.find(part) != std::string_view::npos;
+}
+
 TEST(TerminalQuestions, ColourAndShapeAskedBeforeTheAttributesThatEndThem) {
     const std::string_view questions = terminal_questions();
     const std::size_t foreground = questions.find("\x1b]10;?\x07");
@@ -75,6 +79,53 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         EXPECT_EQ(answers.told.cursor_colour, c.colour);
         EXPECT_EQ(answers.all_in, c.all_in);
         EXPECT_EQ(answers.told.foreground, c.foreground);
+    }
+}
+
+// rxvt-unicode makes DECSCUSR 0 a blinking block and ignores OSC 112: where it says nothing,
+// it gets back what it starts with, a steady block in the colour COLORFGBG names as its
+// foreground (a digit: that colour of its palette), or keeps the cursor's grey where that
+// colour has no number.
+TEST(KnownAnswers, RxvtUnicodeGetsTheCursorItStartsWith) {
+    struct Case {
+        const char* colorfgbg;
+        const char* colour; // nullptr: no OSC 12 at all
+    };
+    for (const Case& c : {Case{"0;default", "\x1b]12;0\x07"}, Case{"7;0", "\x1b]12;7\x07"},
+                          Case{"0;default;15", "\x1b]12;0\x07"}, Case{"0", "\x1b]12;0\x07"},
+                          Case{"default;0", nullptr}, Case{"12;0", nullptr}, Case{"8;0", nullptr},
+                          Case{"", nullptr}}) {
+        SCOPED_TRACE(c.colorfgbg);
+        const std::string restore = restore_sequence(
+            known_answers("rxvt-unicode-256color", c.colorfgbg).told, CursorDialect::decscusr);
+        EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
+        EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
+        EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+        EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+        if (c.colour) {
+            EXPECT_TRUE(holds(restore, c.colour)) << spelled(restore);
+        } else {
+            EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
+        }
+    }
+}
+
+// What a terminal answers counts over what it is known to start with.
+TEST(KnownAnswers, AnswersTakeTheirPlace) {
+    TerminalAnswers answers = known_answers("rxvt-unicode", "0;default");
+    read_terminal_answer("\x1bP1$r4 q", answers);
+    read_terminal_answer("\x1b]12;rgb:1234/5678/9abc", answers);
+    EXPECT_EQ(answers.told.cursor_shape, 4);
+    EXPECT_EQ(answers.told.cursor_colour, "rgb:1234/5678/9abc");
+    EXPECT_FALSE(answers.told.honours_cursor_resets);
+}
+
+TEST(KnownAnswers, OtherTerminalsAreKnownOnlyByTheirAnswers) {
+    for (const char* term : {"xterm-256color", "rxvt", "screen", ""}) {
+        SCOPED_TRACE(term);
+        const TerminalSettings told = known_answers(term, "0;default").told;
+        EXPECT_EQ(restore_sequence(told, CursorDialect::decscusr),
+                  restore_sequence(TerminalSettings{}, CursorDialect::decscusr));
     }
 }
 

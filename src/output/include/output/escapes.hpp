@@ -39,6 +39,9 @@ struct TerminalSettings {
     std::optional<std::string> cursor_colour;
     // The default foreground, spelled the same way.
     std::optional<std::string> foreground;
+    // DECSCUSR 0 and OSC 112 give the terminal its own cursor back. rxvt-unicode makes 0 a
+    // blinking block and ignores 112.
+    bool honours_cursor_resets = true;
 };
 
 // Sets the terminal up for the program: sent with the first frame and after every stop.
