@@ -448,6 +448,9 @@ def main():
         changed = home_guard.changes(home_before, home_guard.snapshot(home, ours))
         for change in changed:
             print(f"  HOME: {change} during the run", flush=True)
+        if changed:
+            print(f"  HOME: {home} changed while the suite ran: by a program it started, or "
+                  "by another that ran meanwhile", flush=True)
         failures += [("HOME", change) for change in changed]
     else:
         print("HOME is unset or /: not checked for changes", flush=True)
