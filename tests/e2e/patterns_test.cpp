@@ -778,9 +778,11 @@ TEST_P(SaveDestination, SavesWhereItPointsAndLeavesItWhatItWas) {
     std::vector<std::string> args{"--save", save_path, glider};
     GameOptions options = options_for(args);
     if (GetParam().destination == Destination::process_substitution) {
-        // As typed at a shell: textlife --save >(cat > FILE) glider.rle
-        options.args = {"-c", "exec \"$0\" --save >(cat > \"$1\") \"$2\"", options.program,
-                        save_path, glider};
+        // As typed at a shell: textlife --save >(cat > FILE) glider.rle. A shell keeps its
+        // terminal when the game ends; here the terminal hangs up with the game, and cat,
+        // in the game's process group, would die of that SIGHUP before writing what it read.
+        options.args = {"-c", "exec \"$0\" --save >(trap '' HUP; exec cat > \"$1\") \"$2\"",
+                        options.program, save_path, glider};
         options.program = "/bin/bash";
     }
     GameTerminal term(options);
