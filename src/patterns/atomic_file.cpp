@@ -178,7 +178,7 @@ std::string put_in_place(const std::string& name, const std::string& path) {
 
 // The file system's unnamed files: the data written and flushed with no name, then named
 // and renamed over path at once, so a kill at any moment leaves nothing but a moment's
-// name. False (nothing done) where the file system has none.
+// name. False (nothing done) where the file system has none or it cannot be named.
 bool replace_through_unnamed(const std::string& path, std::string_view content, mode_t mode,
                              std::string& error) {
     const int fd = open_unnamed(directory_of(path), mode);
@@ -188,13 +188,17 @@ bool replace_through_unnamed(const std::string& path, std::string_view content, 
         return true;
     }
     error = fill(fd, content, mode);
-    if (error.empty()) {
-        // Named and renamed with nothing between, so the name lives for an instant.
-        const std::string name = link_unnamed(fd, directory_of(path));
-        error = name.empty() ? error_text() : put_in_place(name, path);
+    if (!error.empty()) {
+        close(fd);
+        return true;
     }
+    // Named and renamed with nothing between, so the name lives for an instant.
+    const std::string name = link_unnamed(fd, directory_of(path));
+    if (!name.empty()) error = put_in_place(name, path);
     close(fd);
-    return true;
+    // Without /proc and without the privilege to link the descriptor itself the unnamed
+    // file cannot be named; it goes with its descriptor, and a named one is made instead.
+    return !name.empty();
 }
 
 // Elsewhere, a named new file from the start, renamed over path as soon as it is flushed.
