@@ -4,7 +4,7 @@
 #include "app/command_line.hpp"
 #include "app/field_save.hpp"
 #include "app/pattern_start.hpp"
-#include "terminal/terminal_host.hpp"
+#include "tty/host.hpp"
 #include "ui/command_loop.hpp"
 
 #include <cstdio>

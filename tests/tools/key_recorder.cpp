@@ -3,7 +3,10 @@
 // raw mode and appends every byte to a file until SIGTERM; then it undoes the set-up.
 #include "input/key_decoder.hpp"
 #include "read_until.hpp"
-#include "terminal/session.hpp"
+#include "tty/answers.hpp"
+#include "tty/profile.hpp"
+#include "tty/signals.hpp"
+#include "tty/tty.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -34,21 +37,20 @@ constexpr std::chrono::milliseconds ANSWER_WAIT{2000};
 // The set-up asks the terminal questions, as the game's does; their answers come in before
 // any key is pressed and are taken as the game takes them, so they stay out of the
 // recording and the answers' own set-up (the cursor colour) is sent as the game sends it.
-void take_answers() {
+void take_answers(Tty& tty, Answers& answers) {
     KeyDecoder decoder;
     DecodedInputs decoded;
     read_input_until(
-        ANSWER_WAIT, [] { return !terminal_answers_pending(); },
+        ANSWER_WAIT, [&answers] { return !answers.pending(); },
         [&](std::string_view bytes) {
             decoder.feed(bytes, decoded);
             for (const DecodedInput& item : decoded) {
                 if (const auto* answer = std::get_if<TerminalAnswer>(&item))
-                    take_terminal_answer(answer->bytes);
+                    answers.take(answer->bytes);
             }
             decoded.clear();
         });
-    const std::string answer_setup = session_answer_setup();
-    write_all(STDOUT_FILENO, answer_setup.data(), answer_setup.size());
+    tty.write_all(answers.take_answer_setup(), Patience::until_written);
 }
 
 } // namespace
@@ -67,15 +69,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!input_is_terminal()) {
+    Tty tty(STDIN_FILENO, STDOUT_FILENO);
+    if (!tty.input_is_terminal()) {
         std::fprintf(stderr, "key_recorder: standard input is not a terminal\n");
         return 1;
     }
+    install_signal_handlers();
+    tty.enter_raw_mode(Tty::TypedAhead::dropped);
     // The terminal's answers to questions would be recorded as keys.
-    start_session(TerminalQuestions::none);
-    const std::string setup = session_setup_sequence();
-    write_all(STDOUT_FILENO, setup.data(), setup.size());
-    take_answers();
+    const TerminalProfile profile = terminal_profile_from_environment();
+    Answers answers(false, profile.cursor_dialect(),
+                    known_answers(profile.term, profile.colorfgbg));
+    tty.write_all(answers.take_setup(), Patience::until_written);
+    take_answers(tty, answers);
     // The file that says the recorder listens; whoever presses the keys waits for it.
     const std::string ready = recording + ".ready";
     const int ready_fd = open(ready.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -100,6 +106,7 @@ int main(int argc, char** argv) {
         recorded = write_all(out, buffer, static_cast<std::size_t>(n));
     }
     close(out);
-    end_session();
+    tty.write_all(answers.restore(), Patience::a_moment);
+    tty.leave_raw_mode();
     return recorded ? 0 : 1;
 }

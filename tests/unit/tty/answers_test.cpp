@@ -1,5 +1,5 @@
 // The questions to the terminal, and reading its answers.
-#include "terminal/terminal_answers.hpp"
+#include "tty/answers.hpp"
 
 #include "spelled_bytes.hpp"
 

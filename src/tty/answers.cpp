@@ -1,5 +1,5 @@
-// The questions to the terminal, and what its answers tell.
-#include "terminal/terminal_answers.hpp"
+// The questions to the terminal, what its answers tell, and the strings that follow.
+#include "tty/answers.hpp"
 
 #include <cstddef>
 
@@ -96,4 +96,30 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
     } else if (is_device_attributes(answer)) {
         answers.all_in = true;
     }
+}
+
+std::string Answers::take_setup() {
+    std::string bytes;
+    if (ask_ && !questions_sent_) {
+        bytes += terminal_questions();
+        questions_sent_ = true;
+    }
+    bytes += setup_sequence(dialect_);
+    bytes += answer_setup(answers_.told, dialect_);
+    answer_setup_due_ = false;
+    return bytes;
+}
+
+std::string Answers::take_answer_setup() {
+    if (!answer_setup_due_) return "";
+    answer_setup_due_ = false;
+    return answer_setup(answers_.told, dialect_);
+}
+
+bool Answers::take(std::string_view answer) {
+    const std::string setup_before = answer_setup(answers_.told, dialect_);
+    const std::string restore_before = restore();
+    read_terminal_answer(answer, answers_);
+    if (answer_setup(answers_.told, dialect_) != setup_before) answer_setup_due_ = true;
+    return restore() != restore_before;
 }

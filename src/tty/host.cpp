@@ -1,5 +1,6 @@
-// Connects the console to the terminal: frames out, decoded keys in, sleeping in poll().
-#include "terminal/terminal_host.hpp"
+// Connects the console to the terminal: frames out, decoded keys in, sleeping in poll(),
+// and one way out for every end.
+#include "tty/host.hpp"
 
 #include "console/exit_hook.hpp"
 #include "console/host.hpp"
@@ -7,7 +8,10 @@
 #include "console/screen_model.hpp"
 #include "input/key_decoder.hpp"
 #include "output/presenter.hpp"
-#include "terminal/session.hpp"
+#include "tty/answers.hpp"
+#include "tty/profile.hpp"
+#include "tty/signals.hpp"
+#include "tty/tty.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,105 +20,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
 
 namespace {
 
-constexpr int INPUT_FD = STDIN_FILENO;
-constexpr int OUTPUT_FD = STDOUT_FILENO;
 constexpr std::size_t READ_CHUNK = 4096;
-// How long an ending program waits for a terminal that has stopped reading.
-constexpr int GIVE_UP_MS = 200;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
 
-// Every way out by a signal but a crash: the terminal restored, the program's last work
-// done, then the signal's own end, so the one who started the program sees it killed.
-[[noreturn]] void leave_by_signal(int sig) {
-    end_session();
-    run_exit_hook();
-    die_by_signal(sig);
-}
+// How the program ends: with a status, by a signal, or after output that could not be
+// written.
+struct WayOut {
+    enum class Kind { status, signal, write_error };
+    Kind kind;
+    // The status, the signal's number or the failed write's errno.
+    int value;
 
-// The signal a failed write ends the program by, or 0 when it ends by saying why.
-int signal_for_write_error(int error) {
-    // In a pipeline whose reader has gone, the end programs get from SIGPIPE.
-    if (error == EPIPE) return SIGPIPE;
-    // A terminal that has hung up refuses writes before the program has read its end.
-    if (error == EIO && output_is_terminal()) return SIGHUP;
-    return 0;
-}
-
-[[noreturn]] void fail_for_write_error(int error) {
-    if (!output_shares_error_file()) {
-        std::fprintf(stderr, "textlife: cannot write to the terminal: %s\n", std::strerror(error));
-    }
-    finish_program(1);
-}
-
-// The screen cannot be written: what can be is restored, and the failure is told.
-[[noreturn]] void leave_after_write_error(int error) {
-    if (int sig = signal_for_write_error(error)) leave_by_signal(sig);
-    end_session();
-    fail_for_write_error(error);
-}
-
-// Every way out by a status: the terminal restored, then the program's last work. Closing
-// bytes that cannot be written fail the program as any other write does.
-[[noreturn]] void leave(int status) {
-    if (const int error = end_session()) {
-        if (int sig = signal_for_write_error(error)) {
-            run_exit_hook();
-            die_by_signal(sig);
-        }
-        fail_for_write_error(error);
-    }
-    finish_program(status);
-}
-
-TerminalSize measure_terminal() {
-    winsize ws{};
-    if (output_is_terminal() && ioctl(OUTPUT_FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
-        ws.ws_col > 0) {
-        return TerminalSize{ws.ws_row, ws.ws_col};
-    }
-    // Not a terminal (a file, a pipe): drawn as for an 80x25 terminal.
-    return TerminalSize{};
-}
-
-// Writes everything, retrying short writes and interruptions; output that cannot be
-// written ends the program, saying why, rather than spinning on it.
-void write_all(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        // On the way out after a signal, a terminal that takes nothing is not waited for.
-        if (int sig = pending_terminate_signal()) {
-            pollfd out{OUTPUT_FD, POLLOUT, 0};
-            if (poll(&out, 1, GIVE_UP_MS) <= 0) leave_by_signal(sig);
-        }
-        ssize_t n = write(OUTPUT_FD, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            // A terminal that stopped reading must not keep an ending signal waiting.
-            if (int sig = pending_terminate_signal()) leave_by_signal(sig);
-        } else if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
-            pollfd out{OUTPUT_FD, POLLOUT, 0};
-            poll(&out, 1, 1000);
-        } else {
-            const int error = errno;
-            // Already on the way out by a signal: that stays the way out.
-            if (int sig = pending_terminate_signal()) leave_by_signal(sig);
-            leave_after_write_error(error);
-        }
-    }
-}
+    static WayOut with_status(int status) { return {Kind::status, status}; }
+    static WayOut by_signal(int sig) { return {Kind::signal, sig}; }
+    static WayOut after_write_error(int error) { return {Kind::write_error, error}; }
+};
 
 // A poll(2) timeout for the time left, rounded up so a wait never ends just short of its
 // deadline and spins on the rest; -1 waits without limit.
@@ -131,7 +62,7 @@ bool leaves_notice(PcKey key) {
 
 class TerminalHost final : public ConsoleHost {
   public:
-    TerminalHost();
+    TerminalHost(int input_fd, int output_fd, const TerminalProfile& profile);
 
     void read_pending_input() override;
     bool wait_for_input(WaitLimit limit) override;
@@ -142,54 +73,140 @@ class TerminalHost final : public ConsoleHost {
     void end_program(int status) override;
 
   private:
-    bool is_interactive() override { return input_is_terminal() && output_is_terminal(); }
+    bool is_interactive() override { return tty_.input_is_terminal() && tty_.output_is_terminal(); }
 
-  private:
-    // Hands decoded keys to the console and answers to the session; returns whether any
-    // keys were queued.
+    // Every way out: the terminal given back first, then the program's last work, then
+    // the end the way asks for.
+    [[noreturn]] void leave(WayOut way);
+    // Writes the restore string (once: only after output) and leaves raw mode; returns
+    // the errno of a failed write, else 0 (a terminal that takes nothing is not waited for).
+    int give_back_terminal();
+    // Writes a frame; output that cannot be written ends the program, saying why.
+    void write_frame(const std::string& bytes);
+    // The answers changed what the terminal must get back: a crash handler gets it too.
+    void publish_restore_string();
+    // Hands decoded keys to the console and answers to the conversation; returns whether
+    // any keys were queued.
     bool take_decoded(DecodedInputs& decoded);
     void advance_decoder();
     void mark_input_ended();
     bool read_input();
     void await_answers();
-    bool handle_session_events();
+    bool handle_signal_events();
     bool input_readable(int timeout_ms);
 
+    Tty tty_;
+    TerminalProfile profile_;
+    Answers answers_;
     Presenter presenter_;
     // Keys from a pipe or a file come with no timing to tell Esc from Alt by.
     KeyDecoder decoder_{HostClock::now(),
-                        input_is_terminal() ? KeyTiming::typed : KeyTiming::untimed};
+                        tty_.input_is_terminal() ? KeyTiming::typed : KeyTiming::untimed};
     // The decoder was told that the questions went out.
     bool decoder_expects_answers_ = false;
     TerminalSize terminal_size_;
+    int output_fd_;
     bool setup_needed_ = true;
+    // Something was sent that the restore string undoes.
+    bool output_touched_ = false;
     bool input_ended_ = false;
     // Set once q, Q or Ctrl+C under the notice ends the program: no key counts after it.
     bool leaving_from_notice_ = false;
 };
 
+// Questions go only to a terminal that is both the keyboard and the screen: only there can
+// the answers come back. The Linux console would print them.
+TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& profile)
+    : tty_(input_fd, output_fd), profile_(profile),
+      answers_(!profile.linux_console && tty_.input_is_terminal() && tty_.output_is_terminal(),
+               profile.cursor_dialect(), known_answers(profile.term, profile.colorfgbg)),
+      output_fd_(output_fd) {
+    publish_restore_string();
+    install_signal_handlers();
+    tty_.enter_raw_mode(Tty::TypedAhead::dropped);
+    terminal_size_ = tty_.size();
+    presenter_.invalidate();
+    presenter_.set_cursor_dialect(profile_.cursor_dialect());
+    presenter_.set_erase_uses_background(profile_.erase_uses_background);
+    presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
+}
+
+void TerminalHost::publish_restore_string() {
+    publish_restore(output_fd_, answers_.restore());
+}
+
+int TerminalHost::give_back_terminal() {
+    int error = 0;
+    if (output_touched_) {
+        // Off first: a crash from here on must not write the restore a second time.
+        output_touched_ = false;
+        arm_emergency_restore(false);
+        const WriteOutcome written = tty_.write_all(answers_.restore(), Patience::a_moment);
+        if (written.end == WriteOutcome::End::failed) error = written.error;
+    }
+    tty_.leave_raw_mode();
+    return error;
+}
+
+void TerminalHost::leave(WayOut way) {
+    const int error = give_back_terminal();
+    // Closing bytes that cannot be written fail the program as any other write does.
+    if (way.kind == WayOut::Kind::status && error != 0) way = WayOut::after_write_error(error);
+    if (way.kind == WayOut::Kind::write_error) {
+        // In a pipeline whose reader has gone, the end programs get from SIGPIPE; a terminal
+        // that has hung up refuses writes before the program has read its end.
+        if (way.value == EPIPE) way = WayOut::by_signal(SIGPIPE);
+        if (way.value == EIO && tty_.output_is_terminal()) way = WayOut::by_signal(SIGHUP);
+    }
+    switch (way.kind) {
+    case WayOut::Kind::signal:
+        // The signal's own end, so the one who started the program sees it killed.
+        run_exit_hook();
+        die_by_signal(way.value);
+    case WayOut::Kind::write_error:
+        if (!tty_.output_shares_error_file()) {
+            std::fprintf(stderr, "textlife: cannot write to the terminal: %s\n",
+                         std::strerror(way.value));
+        }
+        finish_program(1);
+    case WayOut::Kind::status:
+        break;
+    }
+    finish_program(way.value);
+}
+
+void TerminalHost::write_frame(const std::string& bytes) {
+    const WriteOutcome written = tty_.write_all(bytes, Patience::until_written);
+    if (written.end == WriteOutcome::End::written) return;
+    // Already on the way out by a signal: that stays the way out.
+    if (const int sig = pending_terminate_signal()) leave(WayOut::by_signal(sig));
+    leave(WayOut::after_write_error(written.error));
+}
+
 bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     std::vector<PcKey> keys;
+    bool restore_changed = false;
     for (const DecodedInput& item : decoded) {
         if (const PcKey* key = std::get_if<PcKey>(&item)) {
             keys.push_back(*key);
         } else {
-            take_terminal_answer(std::get<TerminalAnswer>(item).bytes);
-            if (!terminal_answers_pending()) decoder_.answers_in();
+            if (answers_.take(std::get<TerminalAnswer>(item).bytes)) restore_changed = true;
+            if (!answers_.pending()) decoder_.answers_in();
         }
     }
     decoded.clear();
+    if (restore_changed) publish_restore_string();
     if (leaving_from_notice_) return false;
     // While the notice stands the user cannot see what a key would do, so typed keys never
     // reach the hidden game; q, Q and Ctrl+C end the program at once, whatever it was doing.
     // The size is measured now: a resize may have come with these keys, its signal not yet
     // handled.
-    if (input_is_terminal() && !screen_fits(measure_terminal())) {
+    if (tty_.input_is_terminal() && !screen_fits(tty_.size())) {
         for (PcKey key : keys) {
             if (!leaves_notice(key)) continue;
             leaving_from_notice_ = true;
             await_answers();
-            leave(0);
+            leave(WayOut::with_status(0));
         }
         return false;
     }
@@ -198,31 +215,25 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     return !keys.empty();
 }
 
-TerminalHost::TerminalHost() {
-    terminal_size_ = measure_terminal();
-    presenter_.invalidate();
-    if (is_linux_console()) presenter_.set_cursor_dialect(CursorDialect::linux_console);
-    presenter_.set_erase_uses_background(erase_uses_background());
-    presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
-}
-
 void TerminalHost::show_screen() {
     std::string bytes;
     if (setup_needed_) {
-        bytes += session_setup_sequence();
+        bytes += answers_.take_setup();
         setup_needed_ = false;
-        if (terminal_answers_pending() && !decoder_expects_answers_) {
+        output_touched_ = true;
+        arm_emergency_restore(true);
+        if (answers_.pending() && !decoder_expects_answers_) {
             decoder_.expect_answers(HostClock::now());
             decoder_expects_answers_ = true;
         }
     }
-    bytes += session_answer_setup();
+    bytes += answers_.take_answer_setup();
     bytes += presenter_.frame(screen(), terminal_size_);
     clear_pending_bells();
-    if (!bytes.empty()) write_all(bytes);
+    if (!bytes.empty()) write_frame(bytes);
 }
 
-// Lets the decoder know how much time has passed, so a lone Esc becomes a key.
+// Lets the decoder know the time, so a lone Esc becomes a key.
 void TerminalHost::advance_decoder() {
     DecodedInputs decoded;
     decoder_.advance(HostClock::now(), decoded);
@@ -239,9 +250,9 @@ void TerminalHost::mark_input_ended() {
 // Reads one chunk of input that poll() reported; returns whether any keys were queued.
 bool TerminalHost::read_input() {
     char buffer[READ_CHUNK];
-    ssize_t n = read(INPUT_FD, buffer, sizeof buffer);
+    ssize_t n = read(tty_.input_fd(), buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    if ((n == 0 || (n < 0 && errno == EIO)) && input_is_terminal()) {
+    if ((n == 0 || (n < 0 && errno == EIO)) && tty_.input_is_terminal()) {
         // End of file or EIO from a terminal: it hung up, signal or no signal.
         note_hang_up();
         mark_input_ended();
@@ -262,7 +273,7 @@ bool TerminalHost::read_input() {
 // it: they are read for a moment first, and the restore gives back what they tell.
 void TerminalHost::await_answers() {
     const HostClock::time_point give_up = HostClock::now() + ANSWER_WAIT;
-    while (terminal_answers_pending() && !input_ended_) {
+    while (answers_.pending() && !input_ended_) {
         const HostClock::duration left = give_up - HostClock::now();
         if (left <= HostClock::duration::zero()) break;
         if (input_readable(poll_timeout(left))) read_input();
@@ -270,36 +281,37 @@ void TerminalHost::await_answers() {
 }
 
 // Acts on what the signal handlers left. Returns true when something happened.
-bool TerminalHost::handle_session_events() {
+bool TerminalHost::handle_signal_events() {
     bool any = false;
     int sig = 0;
-    for (SessionEvent event = take_session_event(sig); event != SessionEvent::none;
-         event = take_session_event(sig)) {
+    for (SignalEvent event = take_signal_event(sig); event != SignalEvent::none;
+         event = take_signal_event(sig)) {
         any = true;
         switch (event) {
-        case SessionEvent::terminate:
+        case SignalEvent::terminate:
             show_screen();
             await_answers();
-            leave_by_signal(sig);
-        case SessionEvent::suspend:
+            leave(WayOut::by_signal(sig));
+        case SignalEvent::suspend:
             // Returns once the program is continued, in raw mode again.
-            suspend_session();
+            give_back_terminal();
+            tty_.suspend();
             setup_needed_ = true;
-            terminal_size_ = measure_terminal();
+            terminal_size_ = tty_.size();
             presenter_.invalidate();
-            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
+            presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
             break;
-        case SessionEvent::resumed:
+        case SignalEvent::resumed:
             // Continued after a stop that was not ours: the terminal may have been reset.
-            resume_session();
+            tty_.enter_raw_mode(Tty::TypedAhead::kept);
             setup_needed_ = true;
-            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
+            presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
             [[fallthrough]];
-        case SessionEvent::resize:
-            terminal_size_ = measure_terminal();
+        case SignalEvent::resize:
+            terminal_size_ = tty_.size();
             presenter_.invalidate();
             break;
-        case SessionEvent::none:
+        case SignalEvent::none:
             break;
         }
     }
@@ -307,7 +319,7 @@ bool TerminalHost::handle_session_events() {
 }
 
 bool TerminalHost::input_readable(int timeout_ms) {
-    pollfd fds[2] = {{INPUT_FD, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     const nfds_t count = input_ended_ ? 0 : 1;
     // The wake descriptor always comes along, so signals are seen while asleep.
     pollfd* first = input_ended_ ? &fds[1] : &fds[0];
@@ -319,7 +331,7 @@ bool TerminalHost::input_readable(int timeout_ms) {
 }
 
 void TerminalHost::read_pending_input() {
-    handle_session_events();
+    handle_signal_events();
     if (input_ended_) return;
     while (input_readable(0)) {
         if (read_input() || input_ended_) break;
@@ -330,7 +342,7 @@ void TerminalHost::read_pending_input() {
 bool TerminalHost::wait_for_input(WaitLimit limit) {
     const auto deadline = HostClock::now() + limit.value_or(HostClock::duration::zero());
     for (;;) {
-        if (handle_session_events()) {
+        if (handle_signal_events()) {
             show_screen();
             return true;
         }
@@ -359,20 +371,31 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
 void TerminalHost::end_program(int status) {
     show_screen();
     await_answers();
-    leave(status);
+    leave(WayOut::with_status(status));
+}
+
+// A standard descriptor that was closed gets /dev/null, so input reads as ended and
+// output goes nowhere, rather than the program's own pipe landing on it.
+void fill_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
 }
 
 } // namespace
 
 void start_terminal() {
+    fill_closed_standard_descriptors();
+    const TerminalProfile profile = terminal_profile_from_environment();
     // Nothing is touched on a terminal that would show every frame as garbage.
-    if (terminal_cannot_draw()) {
+    if (profile.dumb && isatty(STDOUT_FILENO)) {
         std::fputs("textlife: a dumb terminal (TERM=dumb) cannot show the screen; run it in a "
                    "terminal that moves the cursor and shows colours\n",
                    stderr);
         std::exit(1);
     }
-    start_session();
-    static TerminalHost host;
+    static TerminalHost host(STDIN_FILENO, STDOUT_FILENO, profile);
     set_console_host(&host);
 }

@@ -1,0 +1,30 @@
+// What TERM and the environment say about the terminal, read once into one value.
+#pragma once
+
+#include "output/escapes.hpp"
+
+#include <string>
+
+struct TerminalProfile {
+    // TERM names the Linux console, which wants its own cursor-shape sequence and prints
+    // the strings it does not know.
+    bool linux_console = false;
+    // TERM=dumb: a terminal that says it cannot move the cursor.
+    bool dumb = false;
+    // False where erasing leaves the terminal's own background rather than the active one.
+    bool erase_uses_background = true;
+
+    // TERM, and COLORFGBG (rxvt-unicode's foreground and background), as they were at start.
+    std::string term;
+    std::string colorfgbg;
+
+    CursorDialect cursor_dialect() const {
+        return linux_console ? CursorDialect::linux_console : CursorDialect::decscusr;
+    }
+};
+
+// The profile for these values of TERM, STY and COLORFGBG (any may be null: not set).
+TerminalProfile read_terminal_profile(const char* term, const char* sty,
+                                      const char* colorfgbg = nullptr);
+// The profile of the environment the program runs in.
+TerminalProfile terminal_profile_from_environment();

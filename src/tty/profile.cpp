@@ -1,0 +1,21 @@
+// Reading the terminal's profile from TERM and STY.
+#include "tty/profile.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+TerminalProfile read_terminal_profile(const char* term, const char* sty, const char* colorfgbg) {
+    const std::string_view name = term != nullptr ? term : "";
+    TerminalProfile profile;
+    profile.term = name;
+    profile.colorfgbg = colorfgbg != nullptr ? colorfgbg : "";
+    profile.linux_console = name.starts_with("linux");
+    profile.dumb = name == "dumb";
+    // GNU screen, which sets STY, erases with the default background unless told otherwise.
+    profile.erase_uses_background = !(name.starts_with("screen") && sty != nullptr);
+    return profile;
+}
+
+TerminalProfile terminal_profile_from_environment() {
+    return read_terminal_profile(std::getenv("TERM"), std::getenv("STY"), std::getenv("COLORFGBG"));
+}
