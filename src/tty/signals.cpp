@@ -1,7 +1,8 @@
-// Signal handlers and the state they share with the main loop.
+// Signal handlers and the state they share with the main loop. Every variable a handler
+// touches is a lock-free atomic; the restore string is published whole by an index stored
+// with release after its buffer is filled, and read with acquire.
 #include "tty/signals.hpp"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +39,9 @@ std::atomic<bool> restore_armed{false};
 termios saved_modes{};
 // Set with release once saved_modes holds the modes: the descriptor to put them back on.
 std::atomic<int> modes_fd{-1};
+
+// Taken by the first emergency restore; any after it write nothing.
+std::atomic<bool> emergency_done{false};
 
 // Async-signal-safe: write(2) on a non-blocking pipe, errno kept.
 void wake_main_loop() {
@@ -165,14 +169,15 @@ void stop_until_continued() {
 }
 
 bool publish_restore(int fd, std::string_view bytes) {
+    if (bytes.size() > RESTORE_CAPACITY) return false;
     const int current = current_restore.load(std::memory_order_relaxed);
     const int next = current == 0 ? 1 : 0;
     RestoreBuffer& buffer = restore_buffers[next];
-    const std::size_t length = std::min(bytes.size(), RESTORE_CAPACITY);
-    std::memcpy(buffer.bytes.data(), bytes.data(), length);
-    buffer.length = length;
+    std::memcpy(buffer.bytes.data(), bytes.data(), bytes.size());
+    buffer.length = bytes.size();
     restore_fd.store(fd, std::memory_order_relaxed);
-    current_restore.store(next, std::memory_order_relaxed);
+    // Release: a handler that reads the new index with acquire sees the whole buffer.
+    current_restore.store(next, std::memory_order_release);
     return true;
 }
 
@@ -187,7 +192,8 @@ void arm_emergency_restore(bool armed) {
 }
 
 void emergency_restore() {
-    const int current = current_restore.load(std::memory_order_relaxed);
+    if (emergency_done.exchange(true)) return;
+    const int current = current_restore.load(std::memory_order_acquire);
     if (restore_armed.load() && current >= 0) {
         const RestoreBuffer& buffer = restore_buffers[current];
         [[maybe_unused]] ssize_t ignored =
@@ -202,6 +208,7 @@ void reset_signal_state_for_tests() {
     restore_fd.store(-1);
     restore_armed.store(false);
     modes_fd.store(-1);
+    emergency_done.store(false);
     resize_flag.store(false);
     terminate_signal.store(0);
     suspend_flag.store(false);

@@ -32,10 +32,11 @@ void note_hang_up();
 void stop_until_continued();
 
 // The longest restore string the emergency restore holds.
-inline constexpr std::size_t RESTORE_CAPACITY = 256;
+inline constexpr std::size_t RESTORE_CAPACITY = 512;
 
-// Makes these the bytes a crash handler writes to fd: copied into the buffer no handler
-// is reading, then made current.
+// Makes these the bytes a crash handler writes to fd, whole: copied into the buffer no
+// handler can be reading, then published. A string longer than RESTORE_CAPACITY is refused
+// (returns false) and the last one stays, never a cut one.
 bool publish_restore(int fd, std::string_view bytes);
 // The terminal modes a crash handler puts back on fd.
 void publish_saved_modes(int fd, const termios& modes);
@@ -43,7 +44,7 @@ void publish_saved_modes(int fd, const termios& modes);
 // program has written the restore itself.
 void arm_emergency_restore(bool armed);
 // Async-signal-safe. Writes the published restore (when armed) and puts the saved modes
-// back.
+// back, the first time it is called only: two crashes at once restore once.
 void emergency_restore();
 
 // Forgets the restore, the modes and the events, so that each test starts afresh.
