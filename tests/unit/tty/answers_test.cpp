@@ -1,4 +1,4 @@
-// The questions to the terminal, and reading its answers.
+// The questions to the terminal, reading its answers, and the conversation that follows.
 #include "tty/answers.hpp"
 
 #include "spelled_bytes.hpp"
@@ -127,6 +127,51 @@ TEST(KnownAnswers, OtherTerminalsAreKnownOnlyByTheirAnswers) {
         EXPECT_EQ(restore_sequence(told, CursorDialect::decscusr),
                   restore_sequence(TerminalSettings{}, CursorDialect::decscusr));
     }
+}
+
+// The questions go out once, with the first setup; each answer counts once it is taken.
+TEST(Answers, QuestionsAskedOnceAndAnswersTakenAsTheyCome) {
+    Answers answers(true, CursorDialect::decscusr);
+    EXPECT_FALSE(answers.pending());
+    const std::string first = answers.take_setup();
+    EXPECT_TRUE(first.starts_with(terminal_questions()));
+    EXPECT_TRUE(first.ends_with(setup_sequence(CursorDialect::decscusr)));
+    EXPECT_TRUE(answers.pending());
+    EXPECT_EQ(answers.take_setup(), setup_sequence(CursorDialect::decscusr));
+
+    // The shape changes the restore; the foreground the setup besides.
+    EXPECT_TRUE(answers.take("\x1bP1$r2 q"));
+    EXPECT_EQ(answers.take_answer_setup(), "");
+    EXPECT_TRUE(answers.take("\x1b]10;rgb:0000/0000/0000"));
+    TerminalSettings foreground_told;
+    foreground_told.foreground = "rgb:0000/0000/0000";
+    EXPECT_EQ(answers.take_answer_setup(), answer_setup(foreground_told, CursorDialect::decscusr));
+    EXPECT_EQ(answers.take_answer_setup(), "") << "sent once";
+    EXPECT_FALSE(answers.take("\x1b[?1036;2$y")) << "no answer to these questions";
+    EXPECT_TRUE(answers.pending());
+    EXPECT_FALSE(answers.take("\x1b[?64;1c"));
+    EXPECT_FALSE(answers.pending());
+
+    TerminalSettings told;
+    told.cursor_shape = 2;
+    told.foreground = "rgb:0000/0000/0000";
+    EXPECT_EQ(answers.restore(), restore_sequence(told, CursorDialect::decscusr));
+}
+
+TEST(Answers, NothingAskedWhereNoAnswerCanComeBack) {
+    Answers answers(false, CursorDialect::decscusr);
+    EXPECT_EQ(answers.take_setup(), setup_sequence(CursorDialect::decscusr));
+    EXPECT_FALSE(answers.pending());
+    EXPECT_EQ(answers.restore(), restore_sequence(TerminalSettings{}, CursorDialect::decscusr));
+}
+
+// What the terminal is known to start with stands until it answers.
+TEST(Answers, TheKnownStartStandsForTheAnswers) {
+    Answers answers(true, CursorDialect::decscusr, known_answers("rxvt-unicode", "0;default"));
+    EXPECT_EQ(answers.restore(), restore_sequence(known_answers("rxvt-unicode", "0;default").told,
+                                                  CursorDialect::decscusr));
+    EXPECT_TRUE(answers.take("\x1bP1$r4 q"));
+    EXPECT_NE(answers.restore().find("\x1b[4 q"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+// What TERM and STY say about the terminal.
+#include "tty/profile.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TerminalProfile, ReadFromTermAndSty) {
+    struct Case {
+        const char* term;
+        const char* sty;
+        bool linux_console;
+        bool dumb;
+        bool erase_uses_background;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, false, false, true},
+        {nullptr, nullptr, false, false, true},
+        {"linux", nullptr, true, false, true},
+        {"linux-16color", nullptr, true, false, true},
+        {"dumb", nullptr, false, true, true},
+        {"dumb-emacs", nullptr, false, false, true},
+        // GNU screen erases with the default background; tmux, which says screen too,
+        // sets no STY.
+        {"screen.xterm-256color", "1234.pts-0.host", false, false, false},
+        {"screen", nullptr, false, false, true},
+        {"xterm", "1234.pts-0.host", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(no TERM)");
+        const TerminalProfile profile = read_terminal_profile(c.term, c.sty);
+        EXPECT_EQ(profile.linux_console, c.linux_console);
+        EXPECT_EQ(profile.dumb, c.dumb);
+        EXPECT_EQ(profile.erase_uses_background, c.erase_uses_background);
+        EXPECT_EQ(profile.cursor_dialect(),
+                  c.linux_console ? CursorDialect::linux_console : CursorDialect::decscusr);
+    }
+}
+
+TEST(TerminalProfile, KeepsTermAndColorfgbgForWhatTheTerminalIsKnownToStartWith) {
+    const TerminalProfile profile = read_terminal_profile("rxvt-unicode", nullptr, "0;default");
+    EXPECT_EQ(profile.term, "rxvt-unicode");
+    EXPECT_EQ(profile.colorfgbg, "0;default");
+    EXPECT_EQ(read_terminal_profile(nullptr, nullptr).colorfgbg, "");
+}
+
+} // namespace
