@@ -2,6 +2,8 @@
 #include "app/command_line.hpp"
 
 #include "app/option_parser.hpp"
+#include "console/screen_model.hpp"
+#include "core/board.hpp"
 
 #include <array>
 #include <cerrno>
@@ -44,7 +46,9 @@ CommandLine read_command_line(std::span<const std::string_view> arguments) {
             patterns.at = parse_field_cell(option.value);
             if (!patterns.at) {
                 return refused("invalid argument '" + printable_argument(option.value) +
-                               "' for '--at': a field cell X,Y, X from 1 to 75, Y from 1 to 20");
+                               "' for '--at': a field cell X,Y, X from 1 to " +
+                               std::to_string(FIELD_WIDTH) + ", Y from 1 to " +
+                               std::to_string(FIELD_HEIGHT));
             }
         } else if (option.long_name == "save") {
             // An empty name would save nothing without a word, as from an unset variable.
@@ -68,14 +72,23 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 std::string help_text() {
+    const auto size = [](int width, int height) {
+        return std::to_string(width) + "x" + std::to_string(height);
+    };
     return "Usage: textlife [OPTION]... [PATTERN]\n"
-           "Conway's Game of Life on a 75x20 field of an 80x25 colour text screen, one\n"
-           "generation per key press. It needs a terminal of at least 80x24.\n"
+           "Conway's Game of Life on a " +
+           size(FIELD_WIDTH, FIELD_HEIGHT) + " field of an " + size(SCREEN_COLUMNS, SCREEN_ROWS) +
+           " colour text screen, one\n"
+           "generation per key press. It needs a terminal of at least " +
+           size(SMALLEST_TERMINAL_COLUMNS, SMALLEST_TERMINAL_ROWS) +
+           ".\n"
            "The field starts empty, or with the PATTERN file (RLE, plaintext, Life 1.05 or\n"
            "Life 1.06) placed in its middle.\n"
            "\n"
            "Keys:\n"
-           "  N  New cell: asks for x (1-75) and y (1-20) and makes that cell live\n"
+           "  N  New cell: asks for x (1-" +
+           std::to_string(FIELD_WIDTH) + ") and y (1-" + std::to_string(FIELD_HEIGHT) +
+           ") and makes that cell live\n"
            "  D  Delete cell: asks the same and makes the cell dead\n"
            "  C  Clear all: every cell dead, the counter back to 0\n"
            "  R  Run: exactly one generation\n"

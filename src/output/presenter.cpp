@@ -72,12 +72,13 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
 
 bool screen_fits(TerminalSize size) {
     bool size_known = size.rows > 0 && size.columns > 0;
-    return !size_known || (size.rows >= MIN_TERMINAL_ROWS && size.columns >= SCREEN_COLUMNS);
+    return !size_known ||
+           (size.rows >= SMALLEST_TERMINAL_ROWS && size.columns >= SMALLEST_TERMINAL_COLUMNS);
 }
 
 std::string notice_text(TerminalSize size) {
-    return "textlife needs at least " + std::to_string(SCREEN_COLUMNS) + "x" +
-           std::to_string(MIN_TERMINAL_ROWS) + "; this terminal is " +
+    return "textlife needs at least " + std::to_string(SMALLEST_TERMINAL_COLUMNS) + "x" +
+           std::to_string(SMALLEST_TERMINAL_ROWS) + "; this terminal is " +
            std::to_string(size.columns) + "x" + std::to_string(size.rows) +
            ". Enlarge it, or press q to quit.";
 }

@@ -17,13 +17,14 @@ namespace {
 
 constexpr std::string_view X_PROMPT = "Enter the x-coordinate:";
 constexpr std::string_view Y_PROMPT = "Enter the y-coordinate:";
-// Blanks columns 1 to 77 of the command row, the menu and the counter with them.
+// Blanks columns 1 to Y_LABEL_COLUMN of the command row, the menu and the counter with them.
 constexpr std::string_view COMMAND_ROW_BLANK =
     "                                                                             ";
-static_assert(COMMAND_ROW_BLANK.size() == 77);
-// Blanks columns 24 to 26, where the x answer stands, before y is asked.
+static_assert(COMMAND_ROW_BLANK.size() == Y_LABEL_COLUMN);
+// Blanks the three columns after the prompt, where the x answer stands, before y is asked.
 constexpr std::string_view ANSWER_BLANK = "   ";
-constexpr int ANSWER_COLUMN = 24;
+constexpr int ANSWER_COLUMN = static_cast<int>(X_PROMPT.size()) + 1;
+static_assert(X_PROMPT.size() == Y_PROMPT.size());
 
 enum class Command { new_cell, delete_cell, clear_all, run, quit };
 

@@ -10,6 +10,11 @@ inline constexpr int SCREEN_ROWS = 25;
 inline constexpr int SCREEN_COLUMNS = 80;
 // Rows 1 to SCROLL_ROWS scroll; the row below them never does.
 inline constexpr int SCROLL_ROWS = 24;
+// The smallest terminal that shows the whole game: the program never writes the screen's
+// row 25, so a terminal of 24 rows shows everything; row 25 stays in the model and is shown
+// only where the terminal has it.
+inline constexpr int SMALLEST_TERMINAL_ROWS = SCREEN_ROWS - 1;
+inline constexpr int SMALLEST_TERMINAL_COLUMNS = SCREEN_COLUMNS;
 // The cursor column after a character has been written in column 80.
 inline constexpr int PAST_END_COLUMN = SCREEN_COLUMNS + 1;
 

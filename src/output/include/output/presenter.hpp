@@ -18,10 +18,6 @@ struct TerminalSize {
     bool operator==(const TerminalSize&) const = default;
 };
 
-// The program never writes the screen's row 25, so a terminal of 24 rows shows everything;
-// row 25 stays in the model and is shown only where the terminal has it.
-inline constexpr int MIN_TERMINAL_ROWS = SCREEN_ROWS - 1;
-
 // Whether the terminal shows the screen, rather than the notice asking for a larger one.
 // A size of zero means the terminal did not say; drawing is the best guess then.
 bool screen_fits(TerminalSize size);

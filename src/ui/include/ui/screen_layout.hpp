@@ -2,11 +2,14 @@
 #pragma once
 
 #include "console/screen_model.hpp"
+#include "core/board.hpp"
 
 // Field cell (x, y) stands at screen row y, column x; the field sizes live with the board.
-inline constexpr int X_LABEL_ROW = 21;
-inline constexpr int Y_LABEL_COLUMN = 77;
-inline constexpr int COMMAND_ROW = 23;
+// The x labels stand on the row under the field, the y labels two columns right of it,
+// and the command line one row below the labels' row.
+inline constexpr int X_LABEL_ROW = FIELD_HEIGHT + 1;
+inline constexpr int Y_LABEL_COLUMN = FIELD_WIDTH + 2;
+inline constexpr int COMMAND_ROW = X_LABEL_ROW + 2;
 inline constexpr int TICK_LABEL_COLUMN = 65;
 
 inline constexpr int MENU_KEY_COLOR = 4;
