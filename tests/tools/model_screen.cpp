@@ -2,7 +2,7 @@
 // the game runs over a stand-in host, so the suites of real terminals compare what those
 // terminals show with the program's own model, cell by cell.
 //
-//   model_screen CHUNK...
+//   model_screen [--unicode] CHUNK...
 //
 // Each CHUNK is what the terminal sends at once while the program waits for a key, spelled
 // as C would write it ("n", "\x1b[2~", "\\" for a backslash). The keys are decoded as the
@@ -11,7 +11,9 @@
 // hex digits each (the code page 437 byte, then the attribute byte as a VGA text screen
 // holds it: background in bits 4-6, foreground in bits 0-3, blinking in bit 7), then the
 // cursor, then "waiting" for the screen shown while waiting for the next key, or
-// "status N" for the screen the program left when it ended.
+// "status N" for the screen the program left when it ended. With --unicode each cell is
+// eight hex digits: the Unicode character that shows the byte, in six, then the attribute.
+#include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
@@ -102,11 +104,16 @@ std::uint8_t attribute_of(const Cell& cell) {
     return static_cast<std::uint8_t>(blink | (cell.bg & 7) << 4 | (cell.fg & 15));
 }
 
-void print_screen(const Screen& s) {
+void print_screen(const Screen& s, bool unicode) {
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& cell = s.at(Row{row}, Col{column});
-            std::printf("%02x%02x", cell.ch, attribute_of(cell));
+            if (unicode) {
+                std::printf("%06x%02x", static_cast<unsigned>(cp437_to_unicode(cell.ch)),
+                            attribute_of(cell));
+            } else {
+                std::printf("%02x%02x", cell.ch, attribute_of(cell));
+            }
         }
         std::printf("\n");
     }
@@ -120,7 +127,8 @@ void print_screen(const Screen& s) {
 int main(int argc, char** argv) {
     std::vector<std::vector<PcKey>> chunks;
     KeyDecoder decoder;
-    for (int i = 1; i < argc; ++i) {
+    const bool unicode = argc > 1 && std::string_view(argv[1]) == "--unicode";
+    for (int i = unicode ? 2 : 1; i < argc; ++i) {
         const std::optional<std::string> bytes = unspelled(argv[i]);
         if (!bytes) {
             std::cerr << "model_screen: not a C spelling of bytes: " << argv[i] << "\n";
@@ -141,7 +149,7 @@ int main(int argc, char** argv) {
     try {
         run_program();
     } catch (const ProgramEnded& ended) {
-        print_screen(host.shown());
+        print_screen(host.shown(), unicode);
         if (ended.status < 0) {
             std::printf("waiting\n");
         } else {
