@@ -72,11 +72,13 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
         out += "\x1b[?0c"; // the console's default cursor size
     } else {
         // DECSCUSR: the shape the terminal had or is known to start with, else its power-on
-        // shape (0) where it honours that. 1 and 0 are both the blinking block, 0 the
-        // terminal's default: kitty reports its default as 1 and, once set to 1 outright,
-        // reports 0, so 1 goes back as 0 there.
+        // shape (0) where it honours that; 0 too where that is the user's own setting and the
+        // shape told was it (xterm.js). 1 and 0 are both the blinking block, 0 the terminal's
+        // default: kitty reports its default as 1 and, once set to 1 outright, reports 0, so
+        // 1 goes back as 0 there.
         if (told.cursor_shape || told.honours_cursor_resets) {
             int shape = told.cursor_shape.value_or(0);
+            if (told.shape_reset_is_users_setting) shape = 0;
             if (shape == 1 && told.honours_cursor_resets) shape = 0;
             out += "\x1b[";
             out += static_cast<char>('0' + shape);

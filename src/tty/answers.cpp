@@ -8,11 +8,15 @@ namespace {
 constexpr char QUESTIONS[] = "\x1b]10;?\x07"   // OSC 10 ?: the default foreground
                              "\x1b]12;?\x07"   // OSC 12 ?: the cursor colour
                              "\x1bP$q q\x1b\\" // DECRQSS SP q: the cursor shape
+                             "\x1b[>c"         // DA2: which terminal this is
                              "\x1b[c";         // DA1: the device attributes, asked last
 
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r"; // DCS 1 $ r, then "N SP q"
 constexpr std::string_view COLOUR_ANSWER = "\x1b]12;";
 constexpr std::string_view FOREGROUND_ANSWER = "\x1b]10;";
+// DA2 as xterm.js answers it (type 0, "xterm patch 276", ROM 0); it answers its cursor
+// shape from the user's setting, and DECSCUSR 0 gives that setting back.
+constexpr std::string_view XTERM_JS_IDENTITY = "\x1b[>0;276;0c";
 constexpr int LAST_SHAPE = 6;
 // Longer than any colour spelling a terminal answers with ("rgb:ffff/ffff/ffff").
 constexpr std::size_t MAX_COLOUR = 24;
@@ -93,6 +97,8 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
     } else if (answer.starts_with(FOREGROUND_ANSWER)) {
         const std::string_view colour = answer.substr(FOREGROUND_ANSWER.size());
         if (is_safe_colour(colour)) answers.told.foreground = std::string(colour);
+    } else if (answer == XTERM_JS_IDENTITY) {
+        answers.told.shape_reset_is_users_setting = true;
     } else if (is_device_attributes(answer)) {
         answers.all_in = true;
     }

@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view QUESTIONS = "\x1b]10;?\x07"         // OSC 10 ?: foreground
                                        "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
                                        "\x1bP$q q\x1b\\"       // DECRQSS: cursor shape
+                                       "\x1b[>c"               // DA2
                                        "\x1b[c";               // DA1
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r2 q\x1b\\"; // a steady block
 constexpr std::string_view COLOUR_ANSWER = "\x1b]12;rgb:1234/5678/9abc\x07";

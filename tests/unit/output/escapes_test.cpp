@@ -107,6 +107,17 @@ TEST(TerminalRestore, ABlinkingBlockGoesBackAsTheDefault) {
     EXPECT_FALSE(holds(restore, "\x1b[1 q")) << spelled(restore);
 }
 
+// xterm.js answers with the shape the user set, and takes DECSCUSR 0 as that setting again;
+// the shape sent outright would pin it, and a later change of the setting would not show.
+TEST(TerminalRestore, AShapeThatIsTheUsersSettingGoesBackAsTheSetting) {
+    TerminalSettings told;
+    told.cursor_shape = 2;
+    told.shape_reset_is_users_setting = true;
+    const std::string restore = restore_sequence(told, XTERM);
+    EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b[2 q")) << spelled(restore);
+}
+
 TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
     const std::string restore = restore_sequence(TerminalSettings{}, XTERM);
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);

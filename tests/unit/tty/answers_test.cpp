@@ -21,13 +21,16 @@ TEST(TerminalQuestions, ColourAndShapeAskedBeforeTheAttributesThatEndThem) {
     ASSERT_NE(foreground, std::string_view::npos) << spelled(questions);
     const std::size_t colour = questions.find("\x1b]12;?\x07");
     const std::size_t shape = questions.find("\x1bP$q q\x1b\\");
+    const std::size_t identity = questions.find("\x1b[>c");
     const std::size_t attributes = questions.find("\x1b[c");
     ASSERT_NE(colour, std::string_view::npos) << spelled(questions);
+    ASSERT_NE(identity, std::string_view::npos) << spelled(questions);
     ASSERT_NE(shape, std::string_view::npos) << spelled(questions);
     ASSERT_NE(attributes, std::string_view::npos) << spelled(questions);
     EXPECT_LT(foreground, attributes);
     EXPECT_LT(colour, attributes);
     EXPECT_LT(shape, attributes);
+    EXPECT_LT(identity, attributes);
 }
 
 struct AnswerCase {
@@ -36,6 +39,7 @@ struct AnswerCase {
     std::optional<std::string> colour;
     bool all_in;
     std::optional<std::string> foreground = {};
+    bool shape_reset_is_users_setting = false;
 };
 
 TEST(TerminalAnswersRead, WhatEachAnswerTells) {
@@ -66,9 +70,14 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {}, {}, true},
         {"\x1b[?1;2c", {}, {}, true},
         {"\x1b[?6c", {}, {}, true},
+        // The secondary device attributes: xterm.js says it is xterm patch 276 of type 0,
+        // and takes DECSCUSR 0 as its user's cursor setting; xterm itself is no such case.
+        {"\x1b[>0;276;0c", {}, {}, false, {}, true},
+        {"\x1b[>41;379;0c", {}, {}, false},
+        {"\x1b[>0;2760;0c", {}, {}, false},
+        {"\x1b[>0;276;0;1c", {}, {}, false},
         // Other reports are not answers to these questions.
         {"\x1b[?1036;2$y", {}, {}, false},
-        {"\x1b[>41;379;0c", {}, {}, false},
         {"\x1b[?c", {}, {}, false},
     };
     for (const AnswerCase& c : cases) {
@@ -79,6 +88,7 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         EXPECT_EQ(answers.told.cursor_colour, c.colour);
         EXPECT_EQ(answers.all_in, c.all_in);
         EXPECT_EQ(answers.told.foreground, c.foreground);
+        EXPECT_EQ(answers.told.shape_reset_is_users_setting, c.shape_reset_is_users_setting);
     }
 }
 

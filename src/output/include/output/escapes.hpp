@@ -42,6 +42,9 @@ struct TerminalSettings {
     // DECSCUSR 0 and OSC 112 give the terminal its own cursor back. rxvt-unicode makes 0 a
     // blinking block and ignores 112.
     bool honours_cursor_resets = true;
+    // The shape told is the user's own setting, which DECSCUSR 0 gives back as a setting
+    // that goes on following the user's choice (xterm.js); elsewhere 0 is a shape of its own.
+    bool shape_reset_is_users_setting = false;
 };
 
 // Sets the terminal up for the program: sent with the first frame and after every stop.
