@@ -164,14 +164,21 @@ void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
         // longer.
         if (awaiting_answers() && has_partial()) {
             held_since_ = now_;
-            if (may_be_answer()) answers_until_ = now_ + ANSWER_SILENCE;
+            if (may_be_answer()) note_answer();
         }
     }
 }
 
 void KeyDecoder::expect_answers(HostClock::time_point asked) {
     answers_expected_ = true;
+    answer_heard_ = asked;
     answers_until_ = asked + ANSWER_SILENCE;
+}
+
+HostClock::time_point KeyDecoder::answer_due_until() const {
+    if (!answers_expected_) return HostClock::time_point::min();
+    // Every byte of an answer begun counts as heard, and its timeout is shorter than this.
+    return answer_heard_ + ANSWER_IN_FLIGHT;
 }
 
 bool KeyDecoder::awaiting_answers() const {
@@ -494,7 +501,9 @@ void KeyDecoder::finish_string(DecodedInputs& out) {
 }
 
 void KeyDecoder::note_answer() {
-    if (awaiting_answers()) answers_until_ = now_ + ANSWER_SILENCE;
+    if (!awaiting_answers()) return;
+    answer_heard_ = now_;
+    answers_until_ = now_ + ANSWER_SILENCE;
 }
 
 void KeyDecoder::finish_utf8(DecodedInputs& out) {

@@ -826,4 +826,32 @@ TEST(KeyDecoderAnswersAwaited, OverByTheLastAnswerOrBySilence) {
     EXPECT_TRUE(decoder.has_partial());
 }
 
+// A program about to end waits for answers only while one can still be on its way: soon
+// after the questions or after the last byte of an answer, never once all are in.
+TEST(KeyDecoderAnswersAwaited, AnAnswerIsDueOnlyWhileOneCanBeOnItsWay) {
+    const HostClock::time_point asked{};
+    Keys out;
+    Decoder not_asked;
+    EXPECT_LT(not_asked.answer_due_until(), asked);
+    Decoder all_in(Asked::yes);
+    all_in.answers_in();
+    EXPECT_LT(all_in.answer_due_until(), asked);
+
+    // Nothing back: due until ANSWER_IN_FLIGHT after the questions, however long after.
+    Decoder silent(Asked::yes);
+    EXPECT_EQ(silent.answer_due_until(), asked + ANSWER_IN_FLIGHT);
+    silent.wait(std::chrono::seconds(5), out);
+    EXPECT_EQ(silent.answer_due_until(), asked + ANSWER_IN_FLIGHT);
+
+    // An answer begun, or one just in: due until ANSWER_IN_FLIGHT after its last byte.
+    Decoder answering(Asked::yes);
+    answering.wait(milliseconds(900), out);
+    answering.feed("\x1b]10;rgb", out);
+    EXPECT_EQ(answering.answer_due_until(), asked + milliseconds(900) + ANSWER_IN_FLIGHT);
+    answering.wait(milliseconds(400), out);
+    answering.feed(":0/0/0\x07", out);
+    EXPECT_EQ(out, Keys{answer("\x1b]10;rgb:0/0/0")});
+    EXPECT_EQ(answering.answer_due_until(), asked + milliseconds(1300) + ANSWER_IN_FLIGHT);
+}
+
 } // namespace

@@ -21,6 +21,10 @@ inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
 // a terminal that never answers must not keep Esc slow for the whole game.
 inline constexpr std::chrono::milliseconds ANSWER_SILENCE{2000};
 
+// A terminal answers within this long of the questions, or of its answer before, even over
+// a slow line: after that, none is still on its way.
+inline constexpr std::chrono::milliseconds ANSWER_IN_FLIGHT{1000};
+
 // Whether the bytes come with the timing of keys typed on a terminal, or from a pipe or a
 // file, with none: there a lone ESC is the Esc key, never Alt, whatever follows it.
 enum class KeyTiming { typed, untimed };
@@ -52,6 +56,10 @@ class KeyDecoder {
     void answers_in() { answers_expected_ = false; }
     // Answers are awaited at the time last told.
     bool awaiting_answers() const;
+    // Until when an answer may still arrive, for a program about to end that would rather
+    // take it than leave it to the shell: ANSWER_IN_FLIGHT after the questions or the last
+    // byte of an answer. Long past once every answer is in, or with none asked.
+    HostClock::time_point answer_due_until() const;
 
     // Decodes the bytes that arrived and appends every finished key and answer to out.
     void feed(std::string_view bytes, DecodedInputs& out);
@@ -122,6 +130,8 @@ class KeyDecoder {
     bool answers_expected_ = false;
     // Answers are awaited until this time, moved on by every byte of one.
     HostClock::time_point answers_until_;
+    // When the questions went out, or the last byte of an answer came.
+    HostClock::time_point answer_heard_;
     Stage stage_ = Stage::idle;
     // An ESC came before the sequence or character: Alt was held.
     bool alt_ = false;
