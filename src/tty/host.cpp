@@ -92,6 +92,8 @@ class TerminalHost final : public ConsoleHost {
     void mark_input_ended();
     bool read_input();
     void await_answers();
+    // The way out once the answers were waited for: a signal that came meanwhile, or way.
+    WayOut way_out_after_answers(WayOut way);
     bool handle_signal_events();
     bool input_readable(int timeout_ms);
 
@@ -123,7 +125,9 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
       output_fd_(output_fd) {
     publish_restore_string();
     install_signal_handlers();
-    tty_.enter_raw_mode(Tty::TypedAhead::dropped);
+    // Keys typed while the program was starting count, as the PC's keyboard buffer kept
+    // them and as a shell user expects.
+    tty_.enter_raw_mode(Tty::TypedAhead::kept);
     terminal_size_ = tty_.size();
     presenter_.invalidate();
     presenter_.set_cursor_dialect(profile_.cursor_dialect());
@@ -206,7 +210,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
             if (!leaves_notice(key)) continue;
             leaving_from_notice_ = true;
             await_answers();
-            leave(WayOut::with_status(0));
+            leave(way_out_after_answers(WayOut::with_status(0)));
         }
         return false;
     }
@@ -270,14 +274,23 @@ bool TerminalHost::read_input() {
 }
 
 // Answers still on their way when the program ends would be typed into the shell after
-// it: they are read for a moment first, and the restore gives back what they tell.
+// it: they are read for a moment first, and the restore gives back what they tell. Only
+// while one can still come: a terminal that has said nothing for long says nothing more.
+// A signal cuts the wait short.
 void TerminalHost::await_answers() {
     const HostClock::time_point give_up = HostClock::now() + ANSWER_WAIT;
-    while (answers_.pending() && !input_ended_) {
-        const HostClock::duration left = give_up - HostClock::now();
+    while (answers_.pending() && !input_ended_ && pending_terminate_signal() == 0) {
+        const HostClock::time_point until = std::min(give_up, decoder_.answer_due_until());
+        const HostClock::duration left = until - HostClock::now();
         if (left <= HostClock::duration::zero()) break;
         if (input_readable(poll_timeout(left))) read_input();
     }
+}
+
+WayOut TerminalHost::way_out_after_answers(WayOut way) {
+    // A signal in the wait for the answers ends the program by that signal.
+    if (const int sig = pending_terminate_signal()) return WayOut::by_signal(sig);
+    return way;
 }
 
 // Acts on what the signal handlers left. Returns true when something happened.
@@ -289,8 +302,8 @@ bool TerminalHost::handle_signal_events() {
         any = true;
         switch (event) {
         case SignalEvent::terminate:
+            // At once: answers on their way are not waited for.
             show_screen();
-            await_answers();
             leave(WayOut::by_signal(sig));
         case SignalEvent::suspend:
             // Returns once the program is continued, in raw mode again.
@@ -371,7 +384,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
 void TerminalHost::end_program(int status) {
     show_screen();
     await_answers();
-    leave(WayOut::with_status(status));
+    leave(way_out_after_answers(WayOut::with_status(status)));
 }
 
 // A standard descriptor that was closed gets /dev/null, so input reads as ended and

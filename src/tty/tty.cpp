@@ -19,6 +19,13 @@ int patience_ms() {
     return static_cast<int>(TERMINAL_PATIENCE.count());
 }
 
+// A terminal that has hung up refuses every question with EIO, where anything else says
+// it is no terminal: it is still the terminal, gone, and the program ends as a hang-up ends
+// it however early that came.
+bool is_terminal(int fd) {
+    return isatty(fd) != 0 || errno == EIO;
+}
+
 // Whether the descriptor takes bytes within timeout_ms; interruptions wait again.
 bool output_ready(int fd, int timeout_ms) {
     for (;;) {
@@ -32,8 +39,8 @@ bool output_ready(int fd, int timeout_ms) {
 } // namespace
 
 Tty::Tty(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), input_terminal_(isatty(input_fd) != 0),
-      output_terminal_(isatty(output_fd) != 0) {
+    : input_fd_(input_fd), output_fd_(output_fd), input_terminal_(is_terminal(input_fd)),
+      output_terminal_(is_terminal(output_fd)) {
     termios modes{};
     if (input_terminal_ && tcgetattr(input_fd_, &modes) == 0) {
         saved_modes_ = modes;
@@ -53,8 +60,7 @@ void Tty::enter_raw_mode(TypedAhead typed) {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    // TCSAFLUSH at start drops what was typed before the program ran; TCSANOW after a
-    // stop keeps what is typed just after it.
+    // TCSAFLUSH drops what was typed before; TCSANOW keeps it.
     const int when = typed == TypedAhead::dropped ? TCSAFLUSH : TCSANOW;
     if (tcsetattr(input_fd_, when, &raw) == 0) raw_ = true;
 }

@@ -78,6 +78,30 @@ INSTANTIATE_TEST_SUITE_P(Hostile, WaysOut, ::testing::ValuesIn(ways_out()),
                                     name_of(test_case.param.where);
                          });
 
+// Quit on a terminal that has not answered its questions yet waits a moment for the
+// answers; a signal in that moment ends the program by that signal, with the terminal as
+// found.
+class SignalAfterQuit : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalAfterQuit, EndsTheProgramByThatSignal) {
+    GameTerminal term;
+    // At once after the start, while an answer could still be on its way.
+    ASSERT_TRUE(go_to(term, Where::command_wait));
+    ASSERT_TRUE(term.send_keys("q"));
+    std::this_thread::sleep_for(20ms);
+    term.send_signal(GetParam());
+
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), killed_by(GetParam()));
+    EXPECT_TRUE(terminal_restored(term));
+    EXPECT_TRUE(ends_with_restore(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SignalAfterQuit, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& test_case) {
+                             return std::string(sigabbrev_np(test_case.param));
+                         });
+
 TEST(HostileFrozenTerminal, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
     GameTerminal term;
     ASSERT_TRUE(go_to(term, Where::command_wait));

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,28 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HangUp, ::testing::ValuesIn(hang_ups()),
                          [](const auto& test_case) {
                              return name_of(test_case.param.where) +
                                     (test_case.param.controlling_terminal ? "" : "WithoutSighup");
+                         });
+
+// A hang-up in the program's first milliseconds, before or while it sets its terminal up,
+// is the same way out as one later.
+class EarlyHangUp : public ::testing::TestWithParam<int> {};
+
+TEST_P(EarlyHangUp, EndsTheProgramAsSighupDoes) {
+    for (bool controlling : {true, false}) {
+        GameTerminal term({.controlling_terminal = controlling});
+        ASSERT_TRUE(go_to(term, Where::starting));
+        std::this_thread::sleep_for(ms(GetParam()));
+        term.hang_up();
+
+        ASSERT_TRUE(term.wait_for_exit()) << "still running after the terminal was closed";
+        EXPECT_EQ(*term.exit_status(), killed_by(SIGHUP))
+            << (controlling ? "" : "without SIGHUP, ") << GetParam() << " ms after the start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, EarlyHangUp, ::testing::Values(0, 1, 2, 3, 5),
+                         [](const auto& test_case) {
+                             return std::to_string(test_case.param) + "ms";
                          });
 
 // --- Resizes ---

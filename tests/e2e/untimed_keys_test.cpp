@@ -1,4 +1,5 @@
-// Keys that come with no timing: from a pipe, where Esc is a key of its own.
+// Keys that come with no timing: from a pipe, where Esc is a key of its own, and typed
+// into the terminal before the program ran, which are kept.
 #include "game_fixture.hpp"
 
 #include <ostream>
@@ -65,6 +66,20 @@ TEST(PipedEscAtTheEnd, ClearsTheAnswer) {
     term.close_input();
     ASSERT_TRUE(term.wait_for_exit());
     EXPECT_EQ(term.row_text(COMMAND_ROW), X_PROMPT) << term.dump();
+}
+
+// Typed while the program was still starting, as at a shell prompt: every key counts.
+TEST(TypedAhead, KeysTypedBeforeTheStartAreKept) {
+    GameTerminal term({.typed_ahead = "n10\r5\rn11\r5\rn12\r5\rr"});
+    ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(1)));
+    // The blinker's first step: the row of three turned upright.
+    for (int y = 4; y <= 6; ++y)
+        EXPECT_EQ(term.screen().character(y, 11), U'X') << term.dump();
+    EXPECT_EQ(term.screen().character(5, 10), U'.') << term.dump();
+    term.send_keys("q");
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), exited_with(0));
+    EXPECT_EQ(term.modes_changed(), "");
 }
 
 } // namespace

@@ -279,6 +279,11 @@ void GameTerminal::start(const GameOptions& options) {
     } else {
         input_fd_ = master_fd_;
     }
+    // The child still waits at the gate, so these keys come before the program's first read.
+    if (!options.typed_ahead.empty()) {
+        [[maybe_unused]] ssize_t typed =
+            write(input_fd_, options.typed_ahead.data(), options.typed_ahead.size());
+    }
     started_ = clock_type::now();
     char go = 1;
     [[maybe_unused]] ssize_t ignored = write(gate_fd, &go, 1);

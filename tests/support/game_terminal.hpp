@@ -50,6 +50,9 @@ struct GameOptions {
     // permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER), so a directory without
     // write permission refuses it as it refuses any other user. Only GameTerminal heeds it.
     bool bound_by_file_permissions = false;
+    // Keys typed before the program runs, as while a shell is still starting it: they wait
+    // in the terminal (or the pipe), in the terminal's own modes, until the program reads.
+    std::string typed_ahead{};
 };
 
 // How the program ended: its exit status, or the signal that killed it.

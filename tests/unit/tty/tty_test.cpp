@@ -108,6 +108,17 @@ TEST_F(PtyPair, KeysTypedBeforeTheStartAreDroppedAndAfterAStopKept) {
     EXPECT_EQ(readable(), "");
 }
 
+// A terminal already gone when the program starts is still its terminal: the program
+// ends as a hang-up ends it, not as output to a file that cannot be written.
+TEST_F(PtyPair, AHungUpTerminalIsStillATerminal) {
+    close(master_);
+    master_ = -1;
+    Tty tty(slave_, slave_);
+    EXPECT_TRUE(tty.input_is_terminal());
+    EXPECT_TRUE(tty.output_is_terminal());
+    EXPECT_EQ(tty.write_all("x", Patience::a_moment).end, WriteOutcome::End::failed);
+}
+
 TEST_F(PtyPair, TheSizeIsTheTerminals) {
     const winsize size{30, 100, 0, 0};
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);

@@ -35,7 +35,8 @@ struct WriteOutcome {
 class Tty {
   public:
     // Asks once whether each descriptor is a terminal (a terminal that hangs up later no
-    // longer answers as one) and saves the input terminal's modes, for a crash handler too.
+    // longer answers as one; one that has hung up already still counts as one) and saves the input
+    // terminal's modes, for a crash handler too.
     Tty(int input_fd, int output_fd);
     Tty(const Tty&) = delete;
     Tty& operator=(const Tty&) = delete;
