@@ -24,6 +24,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -90,7 +91,8 @@ class TerminalHost final : public ConsoleHost {
     bool take_decoded(DecodedInputs& decoded);
     void advance_decoder();
     void mark_input_ended();
-    bool read_input();
+    bool read_input(std::size_t at_most = READ_CHUNK);
+    void take_keys_typed_before_resize();
     void await_answers();
     // The way out once the answers were waited for: a signal that came meanwhile, or way.
     WayOut way_out_after_answers(WayOut way);
@@ -107,6 +109,8 @@ class TerminalHost final : public ConsoleHost {
     // The decoder was told that the questions went out.
     bool decoder_expects_answers_ = false;
     TerminalSize terminal_size_;
+    // The size the last frame was drawn for: what the user saw while typing the keys read now.
+    TerminalSize shown_size_;
     int output_fd_;
     bool setup_needed_ = true;
     // Something was sent that the restore string undoes.
@@ -129,6 +133,7 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     // them and as a shell user expects.
     tty_.enter_raw_mode(Tty::TypedAhead::kept);
     terminal_size_ = tty_.size();
+    shown_size_ = terminal_size_;
     presenter_.invalidate();
     presenter_.set_cursor_dialect(profile_.cursor_dialect());
     presenter_.set_erase_uses_background(profile_.erase_uses_background);
@@ -203,9 +208,10 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     if (leaving_from_notice_) return false;
     // While the notice stands the user cannot see what a key would do, so typed keys never
     // reach the hidden game; q, Q and Ctrl+C end the program at once, whatever it was doing.
-    // The size is measured now: a resize may have come with these keys, its signal not yet
-    // handled.
-    if (tty_.input_is_terminal() && !screen_fits(tty_.size())) {
+    // Until the grown terminal is drawn the user still sees the notice, so a key read late,
+    // on a busy machine, counts only if the screen shown fits. The size is measured now as
+    // well: a resize may have come with these keys, its signal not yet handled.
+    if (tty_.input_is_terminal() && (!screen_fits(shown_size_) || !screen_fits(tty_.size()))) {
         for (PcKey key : keys) {
             if (!leaves_notice(key)) continue;
             leaving_from_notice_ = true;
@@ -235,6 +241,7 @@ void TerminalHost::show_screen() {
     bytes += presenter_.frame(screen(), terminal_size_);
     clear_pending_bells();
     if (!bytes.empty()) write_frame(bytes);
+    shown_size_ = terminal_size_;
 }
 
 // Lets the decoder know the time, so a lone Esc becomes a key.
@@ -252,9 +259,9 @@ void TerminalHost::mark_input_ended() {
 }
 
 // Reads one chunk of input that poll() reported; returns whether any keys were queued.
-bool TerminalHost::read_input() {
+bool TerminalHost::read_input(std::size_t at_most) {
     char buffer[READ_CHUNK];
-    ssize_t n = read(tty_.input_fd(), buffer, sizeof buffer);
+    ssize_t n = read(tty_.input_fd(), buffer, std::min(at_most, sizeof buffer));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if ((n == 0 || (n < 0 && errno == EIO)) && tty_.input_is_terminal()) {
         // End of file or EIO from a terminal: it hung up, signal or no signal.
@@ -271,6 +278,20 @@ bool TerminalHost::read_input() {
     DecodedInputs decoded;
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
     return take_decoded(decoded);
+}
+
+// The bytes waiting when a resize is acted on were typed before it, at the screen then
+// shown: they are judged by that screen, before the new size is drawn. A busy program may
+// see the signal before it reads them.
+void TerminalHost::take_keys_typed_before_resize() {
+    if (input_ended_ || !tty_.input_is_terminal()) return;
+    int waiting = 0;
+    if (ioctl(tty_.input_fd(), FIONREAD, &waiting) != 0) return;
+    while (waiting > 0 && !input_ended_ && input_readable(0)) {
+        const std::size_t chunk = std::min(static_cast<std::size_t>(waiting), READ_CHUNK);
+        read_input(chunk);
+        waiting -= static_cast<int>(chunk);
+    }
 }
 
 // Answers still on their way when the program ends would be typed into the shell after
@@ -321,6 +342,7 @@ bool TerminalHost::handle_signal_events() {
             presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
             [[fallthrough]];
         case SignalEvent::resize:
+            take_keys_typed_before_resize();
             terminal_size_ = tty_.size();
             presenter_.invalidate();
             break;

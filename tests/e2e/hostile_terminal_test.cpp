@@ -103,6 +103,9 @@ TEST(HostileResize, StormWhileTypingEndsWithTheExactScreen) {
         const int columns = (key_now ? 80 : 40) + static_cast<int>(generator() % 121);
         term.resize(rows, columns);
         if (key_now) {
+            // Typed once the grown screen is shown: until it is, the notice stands.
+            const std::string shown = next_key == 0 ? command_row(0) : row_after[next_key - 1];
+            ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, shown));
             ASSERT_TRUE(term.send_keys(typed.substr(next_key, 1)));
             ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, row_after[next_key]));
             ++next_key;

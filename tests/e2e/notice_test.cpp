@@ -4,9 +4,13 @@
 #include "hostile_fixture.hpp"
 #include "saved_field.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,17 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
     });
 
+// The x answer half typed when the terminal shrinks under it.
+const std::string HALF_TYPED = std::string(X_PROMPT) + "12";
+
+// Opens the dialogue, types 12 and shrinks the terminal to 40x10: the notice stands.
+::testing::AssertionResult shrink_mid_answer(GameTerminal& term) {
+    if (auto sent = term.send_keys("n12"); !sent) return sent;
+    if (auto typed = term.wait_for_row(COMMAND_ROW, HALF_TYPED); !typed) return typed;
+    term.resize(10, 40);
+    return term.wait_for("the notice for 40x10",
+                         [](const VtermScreen& s) { return shown_words(s) == notice_for(10, 40); });
+}
+
 // Shrunk in the middle of an answer, with keys typed blind, then grown back: the dialogue
 // is exactly where it was and goes on from there.
 TEST_F(GameTest, GrowingBackShowsTheAnswerAsItWas) {
     ASSERT_TRUE(place({{40, 10}}));
-    send("n12");
-    const std::string half_typed = std::string(X_PROMPT) + "12";
-    ASSERT_TRUE(term().wait_for_row(COMMAND_ROW, half_typed));
-    term().resize(10, 40);
-    ASSERT_TRUE(term().wait_for("the notice for 40x10", [](const VtermScreen& s) {
-        return shown_words(s) == notice_for(10, 40);
-    }));
+    ASSERT_TRUE(shrink_mid_answer(term()));
+    const std::string& half_typed = HALF_TYPED;
     send("99\r");
     term().resize(1, 1);
     ASSERT_TRUE(term().wait_for_text(1, 1, "t"));
@@ -134,6 +145,37 @@ TEST_F(GameTest, GrowingBackShowsTheAnswerAsItWas) {
 
     send("\r7\r");
     ASSERT_TRUE(wait_for_command_line(0));
+    EXPECT_TRUE(screen_is(expected_screen({{40, 10}, {12, 7}}, 0)));
+}
+
+// Whether the process has stopped: the state letter after the name in /proc/PID/stat.
+bool has_stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T';
+}
+
+// A busy machine: keys typed blind under the notice and the terminal grown back, all before
+// the program runs again. The keys were typed at the notice and must not reach the game,
+// though the terminal is large enough by the time they are read.
+TEST_F(GameTest, KeysTypedAtTheNoticeStayDroppedWhenReadOnlyAfterTheTerminalGrew) {
+    ASSERT_TRUE(place({{40, 10}}));
+    ASSERT_TRUE(shrink_mid_answer(term()));
+    term().send_signal(SIGSTOP);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!has_stopped(term().pid()) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(has_stopped(term().pid()));
+    send("99\r");
+    term().resize(24, 80);
+    term().send_signal(SIGCONT);
+
+    ASSERT_TRUE(term().wait_for("the answer as it was", [&](const VtermScreen& s) {
+        return s.trimmed_row_text(COMMAND_ROW) == HALF_TYPED && s.cursor_visible();
+    })) << term().dump();
+    send("\r7\r");
+    ASSERT_TRUE(wait_for_command_line(0)) << term().dump();
     EXPECT_TRUE(screen_is(expected_screen({{40, 10}, {12, 7}}, 0)));
 }
 
