@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -243,15 +246,66 @@ TEST_F(AtomicFileTest, WritesIntoACharacterDevice) {
     EXPECT_EQ(entries(), std::vector<std::string>{"null"});
 }
 
+// The temporary names this program gives its new files: ".textlife-" and six letters.
+bool is_our_temporary(const std::string& name) {
+    constexpr std::string_view PREFIX = ".textlife-";
+    return name.size() == PREFIX.size() + 6 && name.starts_with(PREFIX) &&
+           std::all_of(name.begin() + PREFIX.size(), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// What happened in a directory to the names of temporary files, as inotify saw it.
+struct TemporaryEvents {
+    int named = 0;   // a temporary name made
+    int written = 0; // data written to a file while it bore a temporary name
+    int renamed = 0; // a temporary name renamed away
+};
+
+TemporaryEvents temporary_events(int inotify_fd) {
+    TemporaryEvents seen;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(inotify_fd, buffer, sizeof buffer);
+        if (n <= 0) return seen;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || !is_our_temporary(event->name)) continue;
+            if (event->mask & IN_CREATE) ++seen.named;
+            if (event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) ++seen.written;
+            if (event->mask & IN_MOVED_FROM) ++seen.renamed;
+        }
+    }
+}
+
 // Killed at any moment while it saves again and again, the saver leaves the old content
 // or the new, whole, and (but for a kill in the instant between naming the new file and
-// renaming it) no temporary file. The contents are large, so that most kills land while
-// the data is written: a temporary file named from the start is left by nearly every one.
+// renaming it) no temporary file. How often a kill lands in that instant depends on how
+// the machine schedules the saver, so what is checked is what holds at every kill: the
+// file whole, and anything left over a temporary of ours, whole as well, for it is named
+// only once written. That nothing is written while a temporary name exists, which keeps
+// the instant an instant, is watched through inotify. A temporary named from the start
+// is written under its name, and most kills leave it half written.
 TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
     const fs::path field = dir_ / "field.rle";
     const std::string first(1 << 20, 'a');
     const std::string second(2 << 20, 'b');
     ASSERT_EQ(save_file_atomically(field, first), "");
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(),
+                                IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM),
+              0);
+    constexpr int SAVES = 4;
+    for (int save = 0; save < SAVES; ++save)
+        ASSERT_EQ(save_file_atomically(field, save % 2 ? first : second), "");
+    const TemporaryEvents seen = temporary_events(watch);
+    close(watch);
+    EXPECT_EQ(seen.named, SAVES);
+    EXPECT_EQ(seen.written, 0) << "data written to a file under a temporary name";
+    EXPECT_EQ(seen.renamed, SAVES);
+
     std::mt19937 random(21);
     constexpr int KILLS = 100;
     int left_over = 0;
@@ -268,14 +322,17 @@ TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
         const std::string now = contents(field);
         ASSERT_TRUE(now == first || now == second) << now.size() << " bytes";
         for (const std::string& name : entries()) {
-            if (name != "field.rle") {
-                ++left_over;
-                fs::remove(dir_ / name);
-            }
+            if (name == "field.rle") continue;
+            ++left_over;
+            EXPECT_TRUE(is_our_temporary(name)) << name;
+            const std::string kept = contents(dir_ / name);
+            EXPECT_TRUE(kept == first || kept == second)
+                << name << " left with " << kept.size() << " bytes";
+            fs::remove(dir_ / name);
         }
     }
-    // Where the new file had its name from the start, some 70 of the 100 kills left it.
-    EXPECT_LE(left_over, KILLS / 5);
+    RecordProperty("temporaries_left", left_over);
+    std::printf("temporaries left by %d kills: %d\n", KILLS, left_over);
 }
 
 } // namespace
