@@ -24,7 +24,6 @@
 #include <optional>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -32,6 +31,8 @@
 namespace {
 
 constexpr std::size_t READ_CHUNK = 4096;
+// More than a terminal's input buffer holds, so a flood cannot hold a resize up for ever.
+constexpr int MAX_CHUNKS_BEFORE_RESIZE = 4;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
 
@@ -91,7 +92,7 @@ class TerminalHost final : public ConsoleHost {
     bool take_decoded(DecodedInputs& decoded);
     void advance_decoder();
     void mark_input_ended();
-    bool read_input(std::size_t at_most = READ_CHUNK);
+    bool read_input(bool* took_bytes = nullptr);
     void take_keys_typed_before_resize();
     void await_answers();
     // The way out once the answers were waited for: a signal that came meanwhile, or way.
@@ -258,10 +259,12 @@ void TerminalHost::mark_input_ended() {
     take_decoded(decoded);
 }
 
-// Reads one chunk of input that poll() reported; returns whether any keys were queued.
-bool TerminalHost::read_input(std::size_t at_most) {
+// Reads one chunk of input that poll() reported; returns whether any keys were queued, and
+// tells whether any bytes came.
+bool TerminalHost::read_input(bool* took_bytes) {
     char buffer[READ_CHUNK];
-    ssize_t n = read(tty_.input_fd(), buffer, std::min(at_most, sizeof buffer));
+    ssize_t n = read(tty_.input_fd(), buffer, sizeof buffer);
+    if (took_bytes) *took_bytes = n > 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if ((n == 0 || (n < 0 && errno == EIO)) && tty_.input_is_terminal()) {
         // End of file or EIO from a terminal: it hung up, signal or no signal.
@@ -280,18 +283,20 @@ bool TerminalHost::read_input(std::size_t at_most) {
     return take_decoded(decoded);
 }
 
-// The bytes waiting when a resize is acted on were typed before it, at the screen then
-// shown: they are judged by that screen, before the new size is drawn. A busy program may
-// see the signal before it reads them.
+// The bytes sent before a resize was acted on were typed at the screen then shown: they
+// are judged by that screen, before the new size is drawn. A busy program may see the
+// signal before it reads them, and the kernel may hand a pseudo-terminal's bytes on after
+// the signal that followed them: poll() does not wait for that, but a read does, and a
+// non-blocking one stops once nothing is left.
 void TerminalHost::take_keys_typed_before_resize() {
     if (input_ended_ || !tty_.input_is_terminal()) return;
-    int waiting = 0;
-    if (ioctl(tty_.input_fd(), FIONREAD, &waiting) != 0) return;
-    while (waiting > 0 && !input_ended_ && input_readable(0)) {
-        const std::size_t chunk = std::min(static_cast<std::size_t>(waiting), READ_CHUNK);
-        read_input(chunk);
-        waiting -= static_cast<int>(chunk);
-    }
+    const int fd = tty_.input_fd();
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    bool took_bytes = true;
+    for (int chunk = 0; chunk < MAX_CHUNKS_BEFORE_RESIZE && took_bytes && !input_ended_; ++chunk)
+        read_input(&took_bytes);
+    fcntl(fd, F_SETFL, flags);
 }
 
 // Answers still on their way when the program ends would be typed into the shell after
