@@ -4,7 +4,7 @@ the user's own HOME is left as it was: no terminal reads or writes the user's se
 import os
 import shutil
 
-# The XDG base directories, each where the XDG specification puts it under HOME.
+# The XDG base directories and their default places under HOME.
 XDG_DIRS = {
     "XDG_CONFIG_HOME": ".config",
     "XDG_DATA_HOME": ".local/share",
