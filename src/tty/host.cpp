@@ -206,7 +206,9 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     }
     decoded.clear();
     if (restore_changed) publish_restore_string();
-    if (leaving_from_notice_) return false;
+    // Only keys are judged by the screen shown: an advance or an answer alone needs no
+    // look at the terminal's size.
+    if (leaving_from_notice_ || keys.empty()) return false;
     // While the notice stands the user cannot see what a key would do, so typed keys never
     // reach the hidden game; q, Q and Ctrl+C end the program at once, whatever it was doing.
     // Until the grown terminal is drawn the user still sees the notice, so a key read late,
@@ -223,7 +225,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     }
     for (PcKey key : keys)
         queue_key(key);
-    return !keys.empty();
+    return true;
 }
 
 void TerminalHost::show_screen() {
