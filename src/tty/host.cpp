@@ -95,8 +95,8 @@ class TerminalHost final : public ConsoleHost {
     bool read_input(bool* took_bytes = nullptr);
     void take_keys_typed_before_resize();
     void await_answers();
-    // The way out once the answers were waited for: a signal that came meanwhile, or way.
-    WayOut way_out_after_answers(WayOut way);
+    // Ends with status once the answers were waited for, or by a signal that came meanwhile.
+    [[noreturn]] void leave_after_answers(int status);
     bool handle_signal_events();
     bool input_readable(int timeout_ms);
 
@@ -218,8 +218,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
         for (PcKey key : keys) {
             if (!leaves_notice(key)) continue;
             leaving_from_notice_ = true;
-            await_answers();
-            leave(way_out_after_answers(WayOut::with_status(0)));
+            leave_after_answers(0);
         }
         return false;
     }
@@ -315,10 +314,11 @@ void TerminalHost::await_answers() {
     }
 }
 
-WayOut TerminalHost::way_out_after_answers(WayOut way) {
+void TerminalHost::leave_after_answers(int status) {
+    await_answers();
     // A signal in the wait for the answers ends the program by that signal.
-    if (const int sig = pending_terminate_signal()) return WayOut::by_signal(sig);
-    return way;
+    if (const int sig = pending_terminate_signal()) leave(WayOut::by_signal(sig));
+    leave(WayOut::with_status(status));
 }
 
 // Acts on what the signal handlers left. Returns true when something happened.
@@ -412,8 +412,7 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
 
 void TerminalHost::end_program(int status) {
     show_screen();
-    await_answers();
-    leave(way_out_after_answers(WayOut::with_status(status)));
+    leave_after_answers(status);
 }
 
 // A standard descriptor that was closed gets /dev/null, so input reads as ended and
