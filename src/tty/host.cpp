@@ -107,8 +107,6 @@ class TerminalHost final : public ConsoleHost {
     // Keys from a pipe or a file come with no timing to tell Esc from Alt by.
     KeyDecoder decoder_{HostClock::now(),
                         tty_.input_is_terminal() ? KeyTiming::typed : KeyTiming::untimed};
-    // The decoder was told that the questions went out.
-    bool decoder_expects_answers_ = false;
     TerminalSize terminal_size_;
     // The size the last frame was drawn for: what the user saw while typing the keys read now.
     TerminalSize shown_size_;
@@ -230,14 +228,13 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
 void TerminalHost::show_screen() {
     std::string bytes;
     if (setup_needed_) {
+        const bool awaited_before = answers_.pending();
         bytes += answers_.take_setup();
         setup_needed_ = false;
         output_touched_ = true;
         arm_emergency_restore(true);
-        if (answers_.pending() && !decoder_expects_answers_) {
-            decoder_.expect_answers(HostClock::now());
-            decoder_expects_answers_ = true;
-        }
+        // This setup asked the questions: the decoder hears the answers from now.
+        if (answers_.pending() && !awaited_before) decoder_.expect_answers(HostClock::now());
     }
     bytes += answers_.take_answer_setup();
     bytes += presenter_.frame(screen(), terminal_size_);
