@@ -6,7 +6,7 @@
 
 // Field cell (x, y) stands at screen row y, column x; the field sizes live with the board.
 // The x labels stand on the row under the field, the y labels two columns right of it,
-// and the command line one row below the labels' row.
+// and the command line two rows below the labels' row, past a blank one.
 inline constexpr int X_LABEL_ROW = FIELD_HEIGHT + 1;
 inline constexpr int Y_LABEL_COLUMN = FIELD_WIDTH + 2;
 inline constexpr int COMMAND_ROW = X_LABEL_ROW + 2;
