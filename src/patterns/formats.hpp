@@ -24,10 +24,11 @@ PatternResult read_life_106(std::string_view text);
 // the bounded plane of the field (B3/S23:P75,20).
 std::string rule_refusal(std::string_view rule);
 
-// A whole number with an optional sign after any blanks at the front of text, which is
-// advanced past it. Fails on anything else, and on a number larger than
-// MAX_PATTERN_NUMBER either way (too_large set).
-std::optional<int> read_coordinate(std::string_view& text, bool& too_large);
+// Two whole numbers "x y", each with an optional sign, and nothing else but blanks; a number
+// larger than MAX_PATTERN_NUMBER either way is refused. The error at line_number when text is
+// not that, "not " + what when it is not two numbers; "" and x and y set when it is.
+std::string read_point(std::string_view text, int line_number, std::string_view what, int& x,
+                       int& y);
 
 // Walks a text line by line; a final line end does not start another line. A carriage
 // return before the line end belongs to the line end, so files from any system read alike.

@@ -28,14 +28,11 @@ std::string read_corner(std::string_view line, int line_number, BlockCorner& cor
         corner = {};
         return "";
     }
-    bool too_large = false;
-    const std::optional<int> x = read_coordinate(line, too_large);
-    const std::optional<int> y = x ? read_coordinate(line, too_large) : std::nullopt;
-    if (too_large) return at_line(line_number, "a coordinate too large for any field");
-    if (!y || !trimmed(line).empty())
-        return at_line(line_number, "not a block corner given as \"#P x y\"");
-    corner = {*x, *y};
-    return "";
+    int x = 0;
+    int y = 0;
+    std::string error = read_point(line, line_number, "a block corner given as \"#P x y\"", x, y);
+    if (error.empty()) corner = {x, y};
+    return error;
 }
 
 // A row of the block at corner; the error when it holds anything but cells.

@@ -1,4 +1,4 @@
-// Line walking and the safe showing of file content in error messages.
+// Line walking, "x y" coordinate pairs and the safe showing of file content in error messages.
 #include "formats.hpp"
 
 #include <cstdint>
@@ -33,6 +33,11 @@ std::string_view without_trailing_blanks(std::string_view line) {
     return line;
 }
 
+namespace {
+
+// A whole number with an optional sign after any blanks at the front of text, which is
+// advanced past it. Fails on anything else, and on a number larger than
+// MAX_PATTERN_NUMBER either way (too_large set).
 std::optional<int> read_coordinate(std::string_view& text, bool& too_large) {
     while (!text.empty() && is_blank(text.front()))
         text.remove_prefix(1);
@@ -53,8 +58,6 @@ std::optional<int> read_coordinate(std::string_view& text, bool& too_large) {
     }
     return static_cast<int>(negative ? -value : value);
 }
-
-namespace {
 
 bool is_printable(char ch) {
     return ch >= ' ' && ch <= '~';
@@ -82,6 +85,18 @@ std::string shown_text(std::string_view text) {
 
 std::string at_line(int line_number, std::string_view what) {
     return "line " + std::to_string(line_number) + ": " + std::string(what);
+}
+
+std::string read_point(std::string_view text, int line_number, std::string_view what, int& x,
+                       int& y) {
+    bool too_large = false;
+    const std::optional<int> first = read_coordinate(text, too_large);
+    const std::optional<int> second = first ? read_coordinate(text, too_large) : std::nullopt;
+    if (too_large) return at_line(line_number, "a coordinate too large for any field");
+    if (!second || !trimmed(text).empty()) return at_line(line_number, "not " + std::string(what));
+    x = *first;
+    y = *second;
+    return "";
 }
 
 PatternResult failure(std::string error) {
