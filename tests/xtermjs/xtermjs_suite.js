@@ -258,12 +258,18 @@ function headlessTerminal() {
   };
 }
 
+// A session of the program in a headless terminal of its own, its answers sent back.
+function headlessSession(sessions, name, options) {
+  const terminal = headlessTerminal();
+  const run = new Session(name, terminal, options);
+  sessions.push(run);
+  terminal.term.onData((data) => run.fromTerminal(data));
+  return { terminal, run };
+}
+
 async function headlessRuns(sessions) {
   {
-    const terminal = headlessTerminal();
-    const run = new Session("headless", terminal);
-    sessions.push(run);
-    terminal.term.onData((data) => run.fromTerminal(data));
+    const { terminal, run } = headlessSession(sessions, "headless");
     await run.check("start-up screen");
     run.type("n");
     await run.check("the x question, its cursor an underline");
@@ -281,11 +287,8 @@ async function headlessRuns(sessions) {
     terminal.dispose();
   }
   {
-    const terminal = headlessTerminal();
-    const run = new Session("headless, answers held back", terminal,
-                            { holdAnswers: HELD_ANSWERS_MS });
-    sessions.push(run);
-    terminal.term.onData((data) => run.fromTerminal(data));
+    const { terminal, run } = headlessSession(sessions, "headless, answers held back",
+                                              { holdAnswers: HELD_ANSWERS_MS });
     await run.check("start-up screen before the answers");
     run.type("n1");
     await run.check("keys typed before the answers came");
@@ -298,10 +301,7 @@ async function headlessRuns(sessions) {
     terminal.dispose();
   }
   {
-    const terminal = headlessTerminal();
-    const run = new Session("headless, Quit", terminal);
-    sessions.push(run);
-    terminal.term.onData((data) => run.fromTerminal(data));
+    const { terminal, run } = headlessSession(sessions, "headless, Quit");
     await run.check("start-up screen");
     run.type("n");
     await run.check("the answer cursor");
