@@ -242,9 +242,12 @@ void KeyDecoder::settle(DecodedInputs& out) {
 std::chrono::milliseconds KeyDecoder::time_limit() const {
     if (may_be_answer()) return ANSWER_TIMEOUT;
     const bool string_begun = stage_ == Stage::string || stage_ == Stage::string_escape;
-    const bool report_begun = stage_ == Stage::csi && !alt_ && partial_.size() > 2 &&
-                              is_private_marker(static_cast<unsigned char>(partial_[2]));
-    return string_begun || report_begun ? ANSWER_TIMEOUT : ESC_TIMEOUT;
+    return string_begun || report_begun() ? ANSWER_TIMEOUT : ESC_TIMEOUT;
+}
+
+bool KeyDecoder::report_begun() const {
+    return stage_ == Stage::csi && !alt_ && partial_.size() > 2 &&
+           is_private_marker(static_cast<unsigned char>(partial_[2]));
 }
 
 void KeyDecoder::take_byte(unsigned char byte, DecodedInputs& out) {
@@ -479,12 +482,11 @@ void KeyDecoder::begin_utf8(unsigned char lead) {
 void KeyDecoder::finish_sequence(DecodedInputs& out) {
     std::optional<PcKey> key;
     if (!broken_) {
-        const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
-        if (stage_ == Stage::csi && !alt_ &&
-            is_private_marker(static_cast<unsigned char>(sequence[2]))) {
+        if (report_begun()) {
             note_answer();
-            out.emplace_back(TerminalAnswer{std::string(sequence)});
+            out.emplace_back(TerminalAnswer{partial_});
         } else {
+            const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
             key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
         }
     }

@@ -95,6 +95,8 @@ class KeyDecoder {
 
     // How long the held bytes may wait in all.
     std::chrono::milliseconds time_limit() const;
+    // The held bytes are a CSI with a private marker: the terminal's report, never a key.
+    bool report_begun() const;
     void settle(DecodedInputs& out);
     void take_byte(unsigned char byte, DecodedInputs& out);
     void take_first(unsigned char byte, DecodedInputs& out);
