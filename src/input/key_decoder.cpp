@@ -297,9 +297,7 @@ void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
     // answer goes on with shows that the ESC was the Esc key.
     const bool may_go_on = byte == '[' || byte == ']' || byte == 'P';
     if (timing_ == KeyTiming::typed && now_ - held_since_ >= ESC_TIMEOUT && !may_go_on) {
-        clear();
-        out.emplace_back(ESC_KEY);
-        take_byte(byte, out);
+        escape_key_then(byte, out);
         return;
     }
     if (byte == '[' || byte == 'O') {
@@ -309,9 +307,7 @@ void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
     }
     // Without timing there is no Alt: the ESC was the Esc key, and the byte starts afresh.
     if (timing_ == KeyTiming::untimed) {
-        clear();
-        out.emplace_back(ESC_KEY);
-        take_byte(byte, out);
+        escape_key_then(byte, out);
         return;
     }
     if (byte == ESC) {
@@ -352,9 +348,7 @@ void KeyDecoder::take_after_double_escape(unsigned char byte, DecodedInputs& out
     }
     // An Esc pressed, then an answer begun right behind it.
     if ((byte == 'P' || byte == ']') && awaiting_answers()) {
-        clear();
-        out.emplace_back(ESC_KEY);
-        take_byte(ESC, out);
+        escape_key_then(ESC, out);
         take_byte(byte, out);
         return;
     }
@@ -450,6 +444,12 @@ bool KeyDecoder::interrupts_sequence(unsigned char byte, DecodedInputs& out) {
     }
     take_byte(byte, out);
     return true;
+}
+
+void KeyDecoder::escape_key_then(unsigned char byte, DecodedInputs& out) {
+    clear();
+    out.emplace_back(ESC_KEY);
+    take_byte(byte, out);
 }
 
 // Only an unfinished ESC [ or ESC O sequence, or a lone ESC, is held without timing; what

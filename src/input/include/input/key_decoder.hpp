@@ -112,6 +112,8 @@ class KeyDecoder {
     void begin_utf8(unsigned char lead);
     void finish_sequence(DecodedInputs& out);
     void finish_utf8(DecodedInputs& out);
+    // The held ESC was the Esc key: it goes out, and the byte after it starts afresh.
+    void escape_key_then(unsigned char byte, DecodedInputs& out);
     // Untimed: the held ESC was the Esc key, and the bytes after it were typed.
     void give_back_as_typed(DecodedInputs& out);
     // The held bytes may be the start of an answer, while answers are awaited.
