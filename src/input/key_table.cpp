@@ -71,17 +71,19 @@ constexpr std::array SEQUENCES = {
     Sequence{"\x1b[H", HOME},           // CSI H
     Sequence{"\x1b[F", END},            // CSI F
     Sequence{"\x1b[Z", TAB, MOD_SHIFT}, // CSI Z, back tab
-    // Cursor keys in application mode, and F1-F4 everywhere but the Linux console and rxvt.
-    Sequence{"\x1bOA", UP},    // SS3 A
-    Sequence{"\x1bOB", DOWN},  // SS3 B
-    Sequence{"\x1bOC", RIGHT}, // SS3 C
-    Sequence{"\x1bOD", LEFT},  // SS3 D
-    Sequence{"\x1bOH", HOME},  // SS3 H
-    Sequence{"\x1bOF", END},   // SS3 F
-    Sequence{"\x1bOP", F1},    // SS3 P
-    Sequence{"\x1bOQ", F2},    // SS3 Q
-    Sequence{"\x1bOR", F3},    // SS3 R
-    Sequence{"\x1bOS", F4},    // SS3 S
+    // The cursor keys as SS3 are application mode, which the program never sets: PuTTY sends
+    // them for Ctrl and the arrow while the cursor keys are in normal mode.
+    Sequence{"\x1bOA", UP, MOD_CTRL},    // SS3 A
+    Sequence{"\x1bOB", DOWN, MOD_CTRL},  // SS3 B
+    Sequence{"\x1bOC", RIGHT, MOD_CTRL}, // SS3 C
+    Sequence{"\x1bOD", LEFT, MOD_CTRL},  // SS3 D
+    // Home and End in application mode, and F1-F4 everywhere but the Linux console and rxvt.
+    Sequence{"\x1bOH", HOME}, // SS3 H
+    Sequence{"\x1bOF", END},  // SS3 F
+    Sequence{"\x1bOP", F1},   // SS3 P
+    Sequence{"\x1bOQ", F2},   // SS3 Q
+    Sequence{"\x1bOR", F3},   // SS3 R
+    Sequence{"\x1bOS", F4},   // SS3 S
     // The same keys with a modifier: CSI 1;m X, here with ";m" taken off.
     Sequence{"\x1b[1A", UP},             // CSI 1;m A
     Sequence{"\x1b[1B", DOWN},           // CSI 1;m B

@@ -253,6 +253,20 @@ TEST(KeyDecoderModifiers, AltKeys) {
     expect_cases(alt_cases());
 }
 
+// The program leaves the cursor keys in normal mode, where PuTTY sends SS3 and the arrow's
+// letter for Ctrl and an arrow; the plain arrows are CSI there.
+TEST(KeyDecoderModifiers, PuttyCtrlArrowsAreCtrlArrows) {
+    expect_cases({
+        {"\x1bOD", {ext(scan::CTRL_LEFT)}},
+        {"\x1bOC", {ext(scan::CTRL_RIGHT)}},
+        {"\x1bOA", {ext(scan::CTRL_UP)}},
+        {"\x1bOB", {ext(scan::CTRL_DOWN)}},
+        {"\x1b[D", {ext(scan::LEFT)}},
+        {"\x1b[C", {ext(scan::RIGHT)}},
+        {"\x1b\x1bOD", {ext(scan::ALT_LEFT)}},
+    });
+}
+
 const std::vector<Case>& plain_cases() {
     static const std::vector<Case> cases = {
         {"a", {ch('a')}},
