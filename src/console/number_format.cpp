@@ -1,11 +1,11 @@
 // The text that write_number shows for a single-precision value.
 #include "console/number_format.hpp"
 
-#include <charconv>
+#include "console/exact_decimal.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <system_error>
 
 namespace {
 
@@ -14,9 +14,6 @@ constexpr int SIGNIFICANT_DIGITS = 7;
 constexpr int FIRST_LARGE_EXPONENT = 7;
 // Below this decimal exponent (under 0.001) a fraction is written in E notation too.
 constexpr int LAST_SMALL_EXPONENT = -3;
-// Every float is exact in a double, and its exact decimal value has at most 112
-// significant digits, so this many digits after the first leave nothing out.
-constexpr int EXACT_PRECISION = 120;
 
 // A positive value rounded to SIGNIFICANT_DIGITS: the digits without trailing zeros
 // and the decimal exponent of the first one.
@@ -28,25 +25,15 @@ struct Rounded {
 // Rounds half up from the exact decimal value. The C library rounds a tie to even,
 // which would turn 12345665 into 1.234566E+07; a tie here always goes up.
 Rounded round_significant(double magnitude) {
-    char buffer[EXACT_PRECISION + 16];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                std::chars_format::scientific, EXACT_PRECISION);
-    // The text is "d.ddd...e+XX": the first digit, the point, the others, the exponent.
-    char* exponent_mark = buffer;
-    while (exponent_mark < result.ptr && *exponent_mark != 'e')
-        ++exponent_mark;
-    int exponent = 0;
-    const char* exponent_start = exponent_mark + 1;
-    if (exponent_start < result.ptr && *exponent_start == '+') ++exponent_start;
-    std::from_chars(exponent_start, result.ptr, exponent);
-
-    std::string exact(1, buffer[0]);
-    exact.append(buffer + 2, exponent_mark);
+    // The digit after the kept ones decides: 5 or more, even an exact tie, rounds up.
+    const LeadingDigits exact = leading_digits(magnitude, SIGNIFICANT_DIGITS + 1);
+    int exponent = exact.exponent;
 
     std::uint32_t kept = 0;
     for (int i = 0; i < SIGNIFICANT_DIGITS; ++i)
-        kept = kept * 10 + static_cast<std::uint32_t>(exact[static_cast<std::size_t>(i)] - '0');
-    if (exact[SIGNIFICANT_DIGITS] >= '5') ++kept;
+        kept =
+            kept * 10 + static_cast<std::uint32_t>(exact.digits[static_cast<std::size_t>(i)] - '0');
+    if (exact.digits[SIGNIFICANT_DIGITS] >= '5') ++kept;
     // 9999999.5 rounds up to 10000000: one more digit, so one more in the exponent.
     if (kept == 10'000'000) {
         kept = 1'000'000;

@@ -1,11 +1,12 @@
 // Turns the text of a typed answer into a single-precision number or a bad-answer verdict.
 #include "console/number_syntax.hpp"
 
-#include <charconv>
+#include "console/exact_decimal.hpp"
+
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -100,27 +101,13 @@ Number read_radix_number(Scanner& in) {
 Number convert_decimal(bool negative, const std::string& whole, const std::string& fraction,
                        int exponent) {
     Number number;
-    std::string digits = whole + fraction;
-    std::size_t first_significant = digits.find_first_not_of('0');
-    if (first_significant == std::string::npos) return number; // no digits, or only zeros
-
-    std::string clean;
-    if (negative) clean.push_back('-');
-    clean.append(whole.empty() ? std::string("0") : whole);
-    if (!fraction.empty()) {
-        clean.push_back('.');
-        clean.append(fraction);
+    const std::optional<double> value =
+        decimal_to_double(whole + fraction, exponent - static_cast<int>(fraction.size()));
+    if (!value) {
+        number.overflow = true;
+        return number;
     }
-    clean.push_back('e');
-    clean.append(std::to_string(exponent));
-    auto result = std::from_chars(clean.data(), clean.data() + clean.size(), number.value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // The value is 0.ddd x 10^magnitude: from 1 up it is too large, below it too small.
-        long magnitude =
-            static_cast<long>(whole.size()) - static_cast<long>(first_significant) + exponent;
-        number.value = 0;
-        number.overflow = magnitude > 0;
-    }
+    number.value = negative ? -*value : *value;
     return number;
 }
 

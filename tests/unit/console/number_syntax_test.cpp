@@ -52,6 +52,9 @@ const SyntaxCase SYNTAX_CASES[] = {
     SyntaxCase{"16777217", 16777216, OK},
     SyntaxCase{"16777219", 16777220, OK},
     SyntaxCase{"3.4028235E38", std::numeric_limits<float>::max(), OK},
+    // Rounded to double first, then to float: just below the float overflow bound as a
+    // double gives the largest float, a decimal that rounds onto the bound overflows.
+    SyntaxCase{"3.4028235677973362E38", std::numeric_limits<float>::max(), OK},
     SyntaxCase{"1E-50", 0, OK},
     SyntaxCase{"-1E-50", 0, OK},
     SyntaxCase{"1E-400", 0, OK},
@@ -99,6 +102,8 @@ const SyntaxCase SYNTAX_CASES[] = {
     SyntaxCase{"1E39", 0, TOO_BIG},
     SyntaxCase{"-1E39", 0, TOO_BIG},
     SyntaxCase{"3.4028236E38", 0, TOO_BIG},
+    SyntaxCase{"3.4028235677973365E38", 0, TOO_BIG},
+    SyntaxCase{"1.7976931348623159E308", 0, TOO_BIG},
     SyntaxCase{"1E400", 0, TOO_BIG},
     SyntaxCase{"1D99999999999", 0, TOO_BIG},
     SyntaxCase{"1E39#", 0, TOO_BIG},
