@@ -2,6 +2,7 @@
 // is touched, and the field saved with --save at every way the game ends.
 #include "game_fixture.hpp"
 #include "hostile_fixture.hpp"
+#include "null_device.hpp"
 #include "saved_field.hpp"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -643,9 +643,13 @@ TEST(SaveAtAWriteError, SavesTheFieldAndEndsAsWithoutSaving) {
 
 // --- Where the save goes ---
 
-// Who runs the game: the test's own user, or (when that is root) the unprivileged user
-// nobody, through setpriv.
+// Who runs the game: the test's own user, or the unprivileged user nobody, through setpriv
+// (where the test's user may become nobody: root, but not root in a user namespace or under
+// fakeroot, and where nobody may reach the scratch directory, which a FUSE file system keeps
+// to its own user).
 enum class Runner { self, nobody };
+
+const std::vector<std::string> AS_NOBODY{"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
 // Where --save points, made in the scratch directory before the game; the FIFO's reader
 // and the process substitution's command are the test's own.
@@ -678,12 +682,28 @@ class SaveDestination : public ::testing::TestWithParam<DestinationCase> {
     GameOptions options_for(std::vector<std::string> args) const {
         GameOptions options;
         if (GetParam().runner == Runner::nobody) {
-            args.insert(args.begin(),
-                        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", options.program});
+            args.insert(args.begin(), options.program);
+            args.insert(args.begin(), AS_NOBODY.begin(), AS_NOBODY.end());
             options.program = "/usr/bin/setpriv";
         }
         options.args = std::move(args);
         return options;
+    }
+
+    // "" when nobody, started as the game is, copies the readable file into the scratch
+    // directory; else what went wrong, as setpriv or cp said it.
+    std::string why_nobody_cannot_play(const std::string& readable) const {
+        const std::string copy = (dir_.root() / "probe").string();
+        std::vector<std::string> args = AS_NOBODY;
+        args.insert(args.end(), {"/bin/cp", readable, copy});
+        GameTerminal probe({.program = "/usr/bin/setpriv", .args = args});
+        const bool copied =
+            probe.wait_for_exit() && *probe.exit_status() == exited_with(0) && fs::exists(copy);
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+        if (copied) return "";
+        const std::string said = probe.row_text(1);
+        return said.empty() ? describe(probe.exit_status().value_or(ExitStatus{})) : said;
     }
 
     ScratchDirectory dir_;
@@ -719,11 +739,13 @@ void expect_saved_glider(const std::string& text) {
 }
 
 TEST_P(SaveDestination, SavesWhereItPointsAndLeavesItWhatItWas) {
-    if (GetParam().runner == Runner::nobody && geteuid() != 0)
-        GTEST_SKIP() << "only root runs the game as nobody";
     const std::string glider = dir_.file("glider.rle", GLIDER_RLE);
     fs::permissions(glider, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
+    if (GetParam().runner == Runner::nobody) {
+        if (const std::string refused = why_nobody_cannot_play(glider); !refused.empty())
+            GTEST_SKIP() << "the game cannot run as nobody here: " << refused;
+    }
     const fs::path root = dir_.root();
     std::string save_path;
     int fifo_reader = -1;
@@ -758,17 +780,10 @@ TEST_P(SaveDestination, SavesWhereItPointsAndLeavesItWhatItWas) {
         ASSERT_GE(fifo_reader, 0);
         break;
     case Destination::character_device:
-        // Root makes its own null device, so that a fault could replace only that one;
-        // anyone else reaches the real one through a link.
+        // A null device of the test's own where device nodes may be made, so that a fault
+        // could replace only that one; elsewhere the real one, through a link.
         save_path = (root / "null").string();
-        if (geteuid() == 0) {
-            ASSERT_EQ(mknod(save_path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-            fs::permissions(save_path, fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::group_read | fs::perms::group_write |
-                                           fs::perms::others_read | fs::perms::others_write);
-        } else {
-            fs::create_symlink("/dev/null", save_path);
-        }
+        if (!make_null_device(save_path)) fs::create_symlink("/dev/null", save_path);
         break;
     case Destination::process_substitution:
         save_path = (root / "through-cat.rle").string();

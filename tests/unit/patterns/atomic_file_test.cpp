@@ -1,4 +1,5 @@
 // Saving files atomically: the new content or the old, never half, and no file left over.
+#include "null_device.hpp"
 #include "patterns/atomic_file.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -230,15 +230,11 @@ TEST_F(AtomicFileTest, WritesIntoAPipeByItsDescriptorsName) {
     EXPECT_EQ(std::string(got), "o!\n");
 }
 
-// A character device is written into and stays one: the null device, made here by root
-// (who could replace a real one) and reached through a link by anyone else.
+// A character device is written into and stays one: the null device, made here where device
+// nodes may be made (a fault could then replace only this one), else reached through a link.
 TEST_F(AtomicFileTest, WritesIntoACharacterDevice) {
     const fs::path device = dir_ / "null";
-    if (geteuid() == 0) {
-        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    } else {
-        fs::create_symlink("/dev/null", device);
-    }
+    if (!make_null_device(device)) fs::create_symlink("/dev/null", device);
     EXPECT_EQ(check_file_creatable(device), "");
     EXPECT_EQ(save_file_atomically(device, "o!\n"), "");
     EXPECT_TRUE(fs::is_character_file(device));
