@@ -3,6 +3,7 @@
 
 #include "output/escapes.hpp"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -24,12 +25,13 @@ struct Step {
 };
 
 // The cheapest row step; cost -1 when the row cannot be reached without a CUP.
-Step vertical_step(int from_row, int to_row, bool line_feeds) {
+Step vertical_step(int from_row, int to_row, bool line_feeds, bool row_address) {
     using V = CursorMove::Vertical;
     if (from_row == to_row) return {static_cast<int>(V::none), 0};
-    Step best{static_cast<int>(V::to_row), sequence_cost(to_row)}; // VPA
+    Step best;
+    if (row_address) best = {static_cast<int>(V::to_row), sequence_cost(to_row)}; // VPA
     auto consider = [&best](V kind, int cost) {
-        if (cost < best.cost) best = {static_cast<int>(kind), cost};
+        if (best.cost < 0 || cost < best.cost) best = {static_cast<int>(kind), cost};
     };
     if (from_row != 0) {
         int distance = std::abs(to_row - from_row);
@@ -39,24 +41,29 @@ Step vertical_step(int from_row, int to_row, bool line_feeds) {
     return best;
 }
 
-// The cheapest column step on a row, rewriting included.
-Step horizontal_step(int row, int from_column, int to_column, const RewriteCost& rewrite_cost) {
+// The cheapest column step on a row, rewriting included; cost -1 when the column cannot be
+// reached without a CUP.
+Step horizontal_step(int row, int from_column, int to_column, const RewriteCost& rewrite_cost,
+                     bool column_address) {
     using H = CursorMove::Horizontal;
     if (from_column == to_column) return {static_cast<int>(H::none), 0};
-    Step best{static_cast<int>(H::to_column), sequence_cost(to_column)}; // CHA
+    Step best;
+    if (column_address) best = {static_cast<int>(H::to_column), sequence_cost(to_column)}; // CHA
     auto consider = [&best](H kind, int cost) {
-        if (cost >= 0 && cost < best.cost) best = {static_cast<int>(kind), cost};
+        if (cost >= 0 && (best.cost < 0 || cost < best.cost)) best = {static_cast<int>(kind), cost};
     };
+    // What a rewriting step may cost to be worth taking, over the bytes it saves.
+    auto limit = [&best](int saved) { return best.cost < 0 ? INT_MAX : best.cost - saved; };
     if (to_column == 1) consider(H::line_start, 1);
     if (from_column != 0 && to_column > from_column) {
         consider(H::forward, sequence_cost(to_column - from_column));
-        consider(H::rewrite, rewrite_cost(row, from_column, to_column, best.cost - 1));
+        consider(H::rewrite, rewrite_cost(row, from_column, to_column, limit(1)));
     } else if (from_column != 0) {
         consider(H::backward, sequence_cost(from_column - to_column));
         consider(H::backspaces, from_column - to_column);
     }
-    if (to_column > 1 && best.cost > 2) {
-        int rest = rewrite_cost(row, 1, to_column, best.cost - 2);
+    if (to_column > 1 && (best.cost < 0 || best.cost > 2)) {
+        int rest = rewrite_cost(row, 1, to_column, limit(2));
         if (rest >= 0) consider(H::line_start_rewrite, 1 + rest);
     }
     return best;
@@ -65,7 +72,7 @@ Step horizontal_step(int row, int from_column, int to_column, const RewriteCost&
 } // namespace
 
 CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewrite_cost,
-                         bool line_feed_keeps_column) {
+                         TerminalMoves terminal) {
     CursorMove best;
     best.absolute = true;
     best.cost = cursor_position_cost(to.row, to.column);
@@ -74,8 +81,9 @@ CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewr
 
     // Where the terminal turns LF into CR LF, LF is used only when the carriage return
     // comes after it anyway.
-    const Step vertical_any = vertical_step(from.row, to.row, true);
-    const Step vertical_kept = vertical_step(from.row, to.row, false);
+    const bool addressing = terminal.column_and_row_addressing;
+    const Step vertical_any = vertical_step(from.row, to.row, true, addressing);
+    const Step vertical_kept = vertical_step(from.row, to.row, false, addressing);
     auto consider = [&](Step horizontal, bool horizontal_first) {
         if (horizontal.cost < 0) return;
         using H = CursorMove::Horizontal;
@@ -83,7 +91,8 @@ CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewr
         const bool returns_after =
             !horizontal_first && (kind == H::line_start || kind == H::line_start_rewrite);
         const Step& vertical =
-            line_feed_keeps_column || returns_after ? vertical_any : vertical_kept;
+            terminal.line_feed_keeps_column || returns_after ? vertical_any : vertical_kept;
+        if (vertical.cost < 0) return;
         int cost = vertical.cost + horizontal.cost;
         if (cost >= best.cost) return;
         best.absolute = false;
@@ -92,10 +101,10 @@ CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewr
         best.horizontal_first = horizontal_first;
         best.cost = cost;
     };
-    consider(horizontal_step(to.row, from.column, to.column, rewrite_cost), false);
+    consider(horizontal_step(to.row, from.column, to.column, rewrite_cost, addressing), false);
     // Rewriting along the starting row before going down or up can be cheaper.
     if (from.row != to.row && from.row != 0 && from.column != to.column) {
-        consider(horizontal_step(from.row, from.column, to.column, rewrite_cost), true);
+        consider(horizontal_step(from.row, from.column, to.column, rewrite_cost, addressing), true);
     }
     return best;
 }

@@ -208,7 +208,7 @@ CursorMove Presenter::move_in_pen(const Screen& screen, CursorSpot from, CursorS
         [&](int row, int first, int end, int limit) {
             return rewrite_cost(screen, pen, row, first, end, limit);
         },
-        line_feed_keeps_column_);
+        moves_);
 }
 
 Presenter::Transition Presenter::transition(const Screen& screen, CursorSpot from,

@@ -136,6 +136,7 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     presenter_.invalidate();
     presenter_.set_cursor_dialect(profile_.cursor_dialect());
     presenter_.set_erase_uses_background(profile_.erase_uses_background);
+    presenter_.set_column_and_row_addressing(profile_.column_and_row_addressing);
     presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
 }
 

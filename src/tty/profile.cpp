@@ -13,6 +13,8 @@ TerminalProfile read_terminal_profile(const char* term, const char* sty, const c
     profile.dumb = name == "dumb";
     // GNU screen, which sets STY, erases with the default background unless told otherwise.
     profile.erase_uses_background = !(name.starts_with("screen") && sty != nullptr);
+    // Emacs's term puts the cursor one column right of the column CHA names and ignores VPA.
+    profile.column_and_row_addressing = !name.starts_with("eterm");
     return profile;
 }
 

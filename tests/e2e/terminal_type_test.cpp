@@ -2,7 +2,9 @@
 // written to it; output to a pipe, and an unset TERM, go on as ever.
 #include "game_fixture.hpp"
 #include "hostile_fixture.hpp"
+#include "spelled_bytes.hpp"
 
+#include <regex>
 #include <string>
 
 namespace {
@@ -40,6 +42,24 @@ TEST(UnsetTerm, OnATerminalStillShowsTheScreen) {
     ASSERT_TRUE(term.send_keys("q"));
     ASSERT_TRUE(term.wait_for_exit());
     EXPECT_EQ(*term.exit_status(), exited_with(0));
+}
+
+// Emacs's term (TERM=eterm-color) puts the cursor one column right of where CHA says and
+// ignores VPA: neither is ever sent there, through a game of cell edits and runs.
+TEST(EmacsTerm, GetsNoColumnOrRowAddressing) {
+    GameTerminal term({.term = "eterm-color"});
+    ASSERT_TRUE(term.wait_for("the start-up screen",
+                              [](const VtermScreen& s) { return at_command_wait(s, 0); }));
+    ASSERT_TRUE(term.send_keys("n30\r4\rn31\r4\rn32\r4\rr"));
+    ASSERT_TRUE(term.wait_for("the first generation",
+                              [](const VtermScreen& s) { return at_command_wait(s, 1); }));
+    ASSERT_TRUE(term.send_keys("q"));
+    ASSERT_TRUE(term.wait_for_exit());
+    const std::regex addressing("\x1b\\[[0-9]*[Gd]"); // CHA or VPA
+    std::smatch found;
+    const std::string& output = term.raw_output();
+    EXPECT_FALSE(std::regex_search(output, found, addressing))
+        << spelled(found.str()) << " sent at byte " << found.position();
 }
 
 } // namespace

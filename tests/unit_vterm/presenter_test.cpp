@@ -574,13 +574,46 @@ TEST_F(PresenterReplay, NoticeComesBackAfterInvalidate) {
     ASSERT_EQ(read_notice(small).lines.size(), 2u);
 }
 
+// The bytes as Emacs's term (TERM=eterm-color) takes them: CHA puts the cursor one column
+// right of the one it names, and VPA does nothing.
+std::string as_emacs_term_takes_them(std::string_view bytes) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (!bytes.substr(i).starts_with("\x1b[")) {
+            out += bytes[i++];
+            continue;
+        }
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e))
+            ++end;
+        const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
+        const char final_byte = end < bytes.size() ? bytes[end] : '\0';
+        const bool plain = parameters.find_first_not_of("0123456789") == std::string_view::npos;
+        if (plain && final_byte == 'G') {
+            const int column = parameters.empty() ? 1 : std::stoi(std::string(parameters));
+            out += "\x1b[" + std::to_string(column + 1) + "G"; // CHA, one column on
+        } else if (!(plain && final_byte == 'd')) {
+            out += bytes.substr(i, end + 1 - i);
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
 // Random changes of every kind, each followed by a frame: the replay must match the model
 // every time, and a second frame must find nothing left to send.
 // Also where LF returns the carriage as well (output modes that turn it into CR LF, shown
-// here by the emulator's LNM).
+// here by the emulator's LNM), and in Emacs's term, told that CHA and VPA go astray there.
 TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
-    for (auto [seed, line_feed_keeps_column] :
-         {std::pair{1u, true}, {2u, true}, {3u, true}, {4u, true}, {5u, false}, {6u, false}}) {
+    struct Run {
+        unsigned seed;
+        bool line_feed_keeps_column;
+        bool emacs_term = false;
+    };
+    for (auto [seed, line_feed_keeps_column, emacs_term] :
+         {Run{1u, true}, Run{2u, true}, Run{3u, true}, Run{4u, true}, Run{5u, false},
+          Run{6u, false}, Run{7u, true, true}, Run{8u, true, true}}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) {
@@ -589,6 +622,7 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
         reset_screen_model();
         Presenter fresh;
         fresh.set_line_feed_keeps_column(line_feed_keeps_column);
+        fresh.set_column_and_row_addressing(!emacs_term);
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
         replay.feed(setup_sequence(CursorDialect::decscusr));
         if (!line_feed_keeps_column) replay.feed("\x1b[20h"); // LNM set: LF also returns
@@ -630,7 +664,7 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
                 replay.resize(size.rows, size.columns);
             }
             std::string bytes = fresh.frame(screen(), size);
-            replay.feed(bytes);
+            replay.feed(emacs_term ? as_emacs_term_takes_them(bytes) : bytes);
             mutable_screen().pending_bells = 0;
             ASSERT_FALSE(stray_control(bytes).has_value()) << "step " << step;
             if (size.rows >= SCREEN_ROWS && size.columns >= SCREEN_COLUMNS) {

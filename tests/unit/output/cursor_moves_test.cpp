@@ -59,7 +59,30 @@ TEST(CursorMoves, TheCheapestMoveAndItsBytes) {
         SCOPED_TRACE(std::to_string(c.from.row) + "," + std::to_string(c.from.column) + " to " +
                      std::to_string(c.to.row) + "," + std::to_string(c.to.column) +
                      (c.line_feed_keeps_column ? "" : ", LF returns"));
-        const CursorMove move = cheapest_move(c.from, c.to, no_rewrite, c.line_feed_keeps_column);
+        const CursorMove move = cheapest_move(c.from, c.to, no_rewrite,
+                                              {.line_feed_keeps_column = c.line_feed_keeps_column});
+        const std::string bytes = move_bytes(move, c.from, c.to);
+        EXPECT_EQ(bytes, c.bytes) << spelled(bytes);
+        EXPECT_EQ(move.cost, static_cast<int>(bytes.size()));
+    }
+}
+
+// Each cell costs a byte to rewrite, within the limit asked for.
+constexpr auto one_byte_cells = [](int, int from, int to, int limit) {
+    const int cost = to - from;
+    return cost <= limit ? cost : -1;
+};
+
+struct RewriteCase {
+    CursorSpot from;
+    CursorSpot to;
+    std::string_view bytes;
+};
+
+void expect_moves(std::initializer_list<RewriteCase> cases, TerminalMoves terminal) {
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(spelled(c.bytes));
+        const CursorMove move = cheapest_move(c.from, c.to, one_byte_cells, terminal);
         const std::string bytes = move_bytes(move, c.from, c.to);
         EXPECT_EQ(bytes, c.bytes) << spelled(bytes);
         EXPECT_EQ(move.cost, static_cast<int>(bytes.size()));
@@ -68,28 +91,28 @@ TEST(CursorMoves, TheCheapestMoveAndItsBytes) {
 
 // Writing again what the terminal already shows is a move too, when it costs less.
 TEST(CursorMoves, RewritingCellsThatAlreadyShowIsAMove) {
-    // Each cell costs a byte to rewrite, within the limit asked for.
-    const auto cells = [](int, int from, int to, int limit) {
-        const int cost = to - from;
-        return cost <= limit ? cost : -1;
-    };
-    struct Case {
-        CursorSpot from;
-        CursorSpot to;
-        std::string_view bytes;
-    };
-    const Case cases[] = {
-        {{5, 10}, {5, 12}, ".."},      // two cells, under CUF's four bytes
-        {{5, 10}, {5, 16}, "\x1b[6C"}, // six cells cost more than CUF
-        {{5, 10}, {6, 3}, "\n\r.."},   // down, back to the start, and over two cells
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(spelled(c.bytes));
-        const CursorMove move = cheapest_move(c.from, c.to, cells, true);
-        const std::string bytes = move_bytes(move, c.from, c.to);
-        EXPECT_EQ(bytes, c.bytes) << spelled(bytes);
-        EXPECT_EQ(move.cost, static_cast<int>(bytes.size()));
-    }
+    expect_moves(
+        {
+            {{5, 10}, {5, 12}, ".."},      // two cells, under CUF's four bytes
+            {{5, 10}, {5, 16}, "\x1b[6C"}, // six cells cost more than CUF
+            {{5, 10}, {6, 3}, "\n\r.."},   // down, back to the start, and over two cells
+        },
+        {});
+}
+
+// Where CHA and VPA do not go where they say (Emacs's term), the moves that do stand in,
+// and the cost is still the bytes written.
+TEST(CursorMoves, WithoutColumnAndRowAddressing) {
+    expect_moves(
+        {
+            {{5, 10}, {5, 30}, "\x1b[20C"},   // CUF, not CHA
+            {{5, 0}, {5, 3}, "\r.."},         // back to the start and over two cells
+            {{5, 0}, {5, 30}, "\x1b[5;30H"},  // CUP from an unknown column
+            {{5, 10}, {20, 10}, "\x1b[15B"},  // CUD, not VPA
+            {{0, 10}, {7, 10}, "\x1b[7;10H"}, // CUP from an unknown row
+            {{5, 10}, {7, 1}, "\n\n\r"},
+        },
+        {.column_and_row_addressing = false});
 }
 
 } // namespace

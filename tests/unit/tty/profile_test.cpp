@@ -12,6 +12,7 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
         bool linux_console;
         bool dumb;
         bool erase_uses_background;
+        bool column_and_row_addressing = true;
     };
     const Case cases[] = {
         {"xterm-256color", nullptr, false, false, true},
@@ -25,6 +26,9 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
         {"screen.xterm-256color", "1234.pts-0.host", false, false, false},
         {"screen", nullptr, false, false, true},
         {"xterm", "1234.pts-0.host", false, false, true},
+        // Emacs's term misplaces CHA and ignores VPA.
+        {"eterm-color", nullptr, false, false, true, false},
+        {"eterm", nullptr, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "(no TERM)");
@@ -32,6 +36,7 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
         EXPECT_EQ(profile.linux_console, c.linux_console);
         EXPECT_EQ(profile.dumb, c.dumb);
         EXPECT_EQ(profile.erase_uses_background, c.erase_uses_background);
+        EXPECT_EQ(profile.column_and_row_addressing, c.column_and_row_addressing);
         EXPECT_EQ(profile.cursor_dialect(),
                   c.linux_console ? CursorDialect::linux_console : CursorDialect::decscusr);
     }

@@ -35,7 +35,8 @@ using RewriteCells = std::function<void(std::string& out, int row, int from, int
 
 // One way from a spot to a target: an optional vertical step and an optional
 // horizontal step, or a CUP that does both. Only sequences every terminal in use and
-// the Linux console understand: CUP, CHA, VPA, CUU/CUD/CUF/CUB, CR, LF and BS.
+// the Linux console understand: CUP, CHA, VPA, CUU/CUD/CUF/CUB, CR, LF and BS (CHA and VPA
+// only where they go where they say).
 struct CursorMove {
     enum class Vertical : unsigned char { none, up, down, line_feeds, to_row };
     enum class Horizontal : unsigned char {
@@ -56,12 +57,21 @@ struct CursorMove {
     int cost = 0;
 };
 
-// The move of fewest bytes from `from` to `to`. `to` is always a known cell of the
-// screen; from may be partly or wholly unknown. LF only ever moves down within the
-// screen, so it never scrolls. line_feed_keeps_column is false where the terminal's
-// output modes turn LF into CR LF (a terminal the program writes to but does not read).
+// What the terminal makes of the moves that not every terminal does right.
+struct TerminalMoves {
+    // False where the terminal's output modes turn LF into CR LF (a terminal the program
+    // writes to but does not read).
+    bool line_feed_keeps_column = true;
+    // False where CHA and VPA do not go where they say: Emacs's term puts the cursor one
+    // column to the right of the column CHA names and ignores VPA.
+    bool column_and_row_addressing = true;
+};
+
+// The move of fewest bytes from `from` to `to`, of the moves the terminal does right. `to`
+// is always a known cell of the screen; from may be partly or wholly unknown. LF only ever
+// moves down within the screen, so it never scrolls.
 CursorMove cheapest_move(CursorSpot from, CursorSpot to, const RewriteCost& rewrite_cost,
-                         bool line_feed_keeps_column);
+                         TerminalMoves terminal);
 // Appends the move's bytes; rewrite_cells writes what a rewriting step passes over.
 void append_move(std::string& out, const CursorMove& move, CursorSpot from, CursorSpot to,
                  const RewriteCells& rewrite_cells);

@@ -32,7 +32,9 @@ class Presenter {
     // and not the terminal's own background.
     void set_erase_uses_background(bool uses) { erase_uses_background_ = uses; }
     // Whether LF only moves down (false where the output modes turn it into CR LF).
-    void set_line_feed_keeps_column(bool keeps) { line_feed_keeps_column_ = keeps; }
+    void set_line_feed_keeps_column(bool keeps) { moves_.line_feed_keeps_column = keeps; }
+    // Whether CHA and VPA go where they say (not in Emacs's term).
+    void set_column_and_row_addressing(bool works) { moves_.column_and_row_addressing = works; }
     // The bytes that turn what the terminal shows into the screen (cells, colours,
     // cursor visibility, position and shape, bells). Updates the shadow to match.
     // Returns "" when nothing changed. A terminal too small for the screen gets a
@@ -107,5 +109,5 @@ class Presenter {
     int shown_rows_ = SCREEN_ROWS;
     CursorDialect cursor_dialect_ = CursorDialect::decscusr;
     bool erase_uses_background_ = true;
-    bool line_feed_keeps_column_ = true;
+    TerminalMoves moves_;
 };

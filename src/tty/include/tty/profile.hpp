@@ -13,6 +13,8 @@ struct TerminalProfile {
     bool dumb = false;
     // False where erasing leaves the terminal's own background rather than the active one.
     bool erase_uses_background = true;
+    // False where CHA and VPA do not go where they say (Emacs's term, TERM=eterm-color).
+    bool column_and_row_addressing = true;
 
     // TERM, and COLORFGBG (rxvt-unicode's foreground and background), as they were at start.
     std::string term;
