@@ -157,16 +157,40 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
 } // namespace
 
 void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
-    for (char byte : bytes) {
-        take_byte(static_cast<unsigned char>(byte), out);
-        // While answers are awaited, a slow line may deliver one a byte at a time: each byte
-        // gives the rest a full wait, and a byte of an answer keeps answers awaited a while
-        // longer.
-        if (awaiting_answers() && has_partial()) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        // The rest of an answer given up comes whole, as the terminal wrote it: it is dropped.
+        if (dropped_ != Rest::none && !has_partial()) {
+            at += rest_length(bytes.substr(at));
+            dropped_ = Rest::none;
+            if (at == bytes.size()) break;
+        }
+        take_byte(static_cast<unsigned char>(bytes[at]), out);
+        // A slow line may deliver an answer a byte at a time: each byte of one begun gives
+        // the rest a full wait, and so does each byte while answers are awaited; a byte of an
+        // answer keeps answers awaited a while longer.
+        if (has_partial() && (answer_begun() || awaiting_answers())) {
             held_since_ = now_;
             if (may_be_answer()) note_answer();
         }
     }
+}
+
+std::size_t KeyDecoder::rest_length(std::string_view bytes) const {
+    const std::size_t limit = std::min(bytes.size(), MAX_HELD);
+    for (std::size_t at = 0; at < limit; ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (dropped_ == Rest::string) {
+            if (byte == BEL) return at + 1;
+            if (byte == ESC) return at + 1 < bytes.size() && bytes[at + 1] == '\\' ? at + 2 : 0;
+            if (byte < 0x20 || byte >= DEL) return 0;
+        } else {
+            // A report's rest shows itself by at least one parameter before its final byte:
+            // a lone final byte could as well be a key typed.
+            if (is_final(byte)) return at > 0 ? at + 1 : 0;
+            if (!is_parameter(byte) && !is_intermediate(byte)) return 0;
+        }
+    }
+    return 0;
 }
 
 void KeyDecoder::expect_answers(HostClock::time_point asked) {
@@ -183,6 +207,10 @@ HostClock::time_point KeyDecoder::answer_due_until() const {
 
 bool KeyDecoder::awaiting_answers() const {
     return answers_expected_ && now_ < answers_until_;
+}
+
+bool KeyDecoder::answer_begun() const {
+    return stage_ == Stage::string || stage_ == Stage::string_escape || report_begun();
 }
 
 bool KeyDecoder::may_be_answer() const {
@@ -233,16 +261,22 @@ void KeyDecoder::settle(DecodedInputs& out) {
         // A sequence or a character cut short: nothing any key sends.
         break;
     }
-    clear();
+    give_up();
     if (key) out.emplace_back(*key);
+}
+
+void KeyDecoder::give_up() {
+    const Rest rest = !answer_begun()        ? Rest::none
+                      : stage_ == Stage::csi ? Rest::report
+                                             : Rest::string;
+    clear();
+    if (timing_ == KeyTiming::typed) dropped_ = rest;
 }
 
 // A DCS or OSC string with something after its introducer, or a CSI with a private marker,
 // can only be the terminal's answer, never a key.
 std::chrono::milliseconds KeyDecoder::time_limit() const {
-    if (may_be_answer()) return ANSWER_TIMEOUT;
-    const bool string_begun = stage_ == Stage::string || stage_ == Stage::string_escape;
-    return string_begun || report_begun() ? ANSWER_TIMEOUT : ESC_TIMEOUT;
+    return answer_begun() || may_be_answer() ? ANSWER_TIMEOUT : ESC_TIMEOUT;
 }
 
 bool KeyDecoder::report_begun() const {
@@ -315,9 +349,9 @@ void KeyDecoder::take_after_escape(unsigned char byte, DecodedInputs& out) {
         stage_ = Stage::double_escape;
         return;
     }
-    // DCS and OSC: the terminal answering a question, unless nothing follows. Once no
-    // answer is awaited, Alt+Shift+P and Alt+] like any other Alt key.
-    if ((byte == 'P' || byte == ']') && awaiting_answers()) {
+    // DCS and OSC: the terminal's answer, unless nothing follows at once (Alt+Shift+P and
+    // Alt+]): held until that shows.
+    if (byte == 'P' || byte == ']') {
         keep(byte);
         stage_ = Stage::string_start;
         return;
@@ -347,7 +381,7 @@ void KeyDecoder::take_after_double_escape(unsigned char byte, DecodedInputs& out
         return;
     }
     // An Esc pressed, then an answer begun right behind it.
-    if ((byte == 'P' || byte == ']') && awaiting_answers()) {
+    if (byte == 'P' || byte == ']') {
         escape_key_then(ESC, out);
         take_byte(byte, out);
         return;
@@ -392,6 +426,16 @@ void KeyDecoder::take_linux_function(unsigned char byte, DecodedInputs& out) {
 // A string runs to ST (ESC \\) or BEL. Answers hold only printable characters; anything
 // else was typed, and cuts the string short as it does a sequence.
 void KeyDecoder::take_in_string(unsigned char byte, DecodedInputs& out) {
+    // A byte after ESC ] or ESC P later than a terminal would send it, with no answer on its
+    // way: that was Alt+] or Alt+Shift+P typed, and the byte is typed after it.
+    if (stage_ == Stage::string_start && timing_ == KeyTiming::typed && !awaiting_answers() &&
+        now_ - held_since_ > ANSWER_BURST) {
+        const std::optional<PcKey> key = alt_key(static_cast<unsigned char>(partial_[1]));
+        clear();
+        if (key) out.emplace_back(*key);
+        take_byte(byte, out);
+        return;
+    }
     if (byte == BEL && stage_ == Stage::string) {
         finish_string(out);
         return;
@@ -411,7 +455,7 @@ void KeyDecoder::take_string_escape(unsigned char byte, DecodedInputs& out) {
         return;
     }
     // The ESC began a key: the string is dropped and the key read afresh.
-    clear();
+    give_up();
     take_byte(ESC, out);
     take_byte(byte, out);
 }
@@ -440,7 +484,7 @@ bool KeyDecoder::interrupts_sequence(unsigned char byte, DecodedInputs& out) {
     if (timing_ == KeyTiming::untimed) {
         give_back_as_typed(out);
     } else {
-        clear();
+        give_up();
     }
     take_byte(byte, out);
     return true;

@@ -137,13 +137,16 @@ INSTANTIATE_TEST_SUITE_P(SlowLines, SplitInTime,
                                                         std::chrono::milliseconds(400)}),
                          [](const auto& split) { return std::string(split.param.name); });
 
-// Once the last answer is in, ESC P and ESC ] are Alt+Shift+P and Alt+] again: keys that
-// type nothing and swallow nothing after them.
+// Once the last answer is in, ESC P and ESC ] typed (each a key, a pause after it) are
+// Alt+Shift+P and Alt+] again: keys that type nothing and swallow nothing after them.
 TEST_F(TerminalAnswers, AfterTheLastAnswerAltKeysSwallowNothing) {
     ASSERT_TRUE(send(ATTRIBUTES_ANSWER));
     ASSERT_TRUE(send("n"));
     ASSERT_TRUE(wait_for_prompt(X_PROMPT));
-    ASSERT_TRUE(send("1\x1bP2\x1b]\r"));
+    for (std::string_view key : {"1", "\x1bP", "2", "\x1b]", "\r"}) {
+        ASSERT_TRUE(send(key));
+        ASSERT_TRUE(term().wait_for_quiet(std::chrono::milliseconds(100)));
+    }
     ASSERT_TRUE(wait_for_prompt(Y_PROMPT));
     ASSERT_TRUE(send("7\r"));
     ASSERT_TRUE(wait_for_command_line(0));

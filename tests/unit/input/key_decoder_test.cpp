@@ -723,9 +723,21 @@ const Keys& startup_answers_decoded() {
 }
 
 // Pauses a slow or busy line puts into an answer, around the Esc timeout and far beyond it.
-constexpr milliseconds LINE_PAUSES[] = {milliseconds(1),   milliseconds(49), milliseconds(50),
-                                        milliseconds(51),  milliseconds(60), milliseconds(100),
-                                        milliseconds(400), milliseconds(499)};
+constexpr milliseconds LINE_PAUSES[] = {milliseconds(1),   milliseconds(49),   milliseconds(50),
+                                        milliseconds(51),  milliseconds(60),   milliseconds(100),
+                                        milliseconds(400), milliseconds(499),  milliseconds(600),
+                                        milliseconds(800), milliseconds(1200), milliseconds(3000)};
+
+// The bytes in two pieces, the first split bytes and the rest, with the pause between them,
+// and long enough after them for all to settle.
+Keys feed_split(Decoder& decoder, std::string_view bytes, std::size_t split, milliseconds pause) {
+    Keys out;
+    decoder.feed(bytes.substr(0, split), out);
+    decoder.wait(pause, out);
+    decoder.feed(bytes.substr(split), out);
+    decoder.wait(ANSWER_TIMEOUT, out);
+    return out;
+}
 
 // The answers cut in two at every byte, with every pause between the pieces: they stay
 // answers, and no key comes of them.
@@ -734,12 +746,7 @@ TEST(KeyDecoderAnswersAwaited, SplitAtEveryByteWithAnyPauseTheyStayAnswers) {
     for (const milliseconds pause : LINE_PAUSES) {
         for (std::size_t split = 1; split < answers.size(); ++split) {
             Decoder decoder(Asked::yes);
-            Keys out;
-            decoder.feed(std::string_view(answers).substr(0, split), out);
-            decoder.wait(pause, out);
-            decoder.feed(std::string_view(answers).substr(split), out);
-            decoder.wait(ANSWER_TIMEOUT, out);
-            ASSERT_EQ(out, startup_answers_decoded())
+            ASSERT_EQ(feed_split(decoder, answers, split, pause), startup_answers_decoded())
                 << "split at byte " << split << ", " << pause.count() << " ms";
             ASSERT_FALSE(decoder.has_partial());
         }
@@ -808,8 +815,8 @@ TEST(KeyDecoderAnswersAwaited, EscPAndEscBracketAloneSettleAsAltKeys) {
 }
 
 // After the last answer, or after a quiet of ANSWER_SILENCE with none, a lone Esc is quick
-// again and ESC P and ESC ] are Alt keys: Alt+Shift+P, and Alt+] which the PC has no code
-// for. Neither swallows what is typed after it.
+// again and ESC P and ESC ] typed, each followed by a pause, are Alt keys: Alt+Shift+P, and
+// Alt+] which the PC has no code for. Neither swallows what is typed after it.
 TEST(KeyDecoderAnswersAwaited, OverByTheLastAnswerOrBySilence) {
     const Keys typed = {ch('1'), alt_key('p').value(), ch('2'), ch('2'), ch(13)};
     struct Ending {
@@ -826,7 +833,12 @@ TEST(KeyDecoderAnswersAwaited, OverByTheLastAnswerOrBySilence) {
         decoder.wait(ending.quiet, out);
         if (ending.answers_in) decoder.answers_in();
         EXPECT_FALSE(decoder.awaiting_answers());
-        EXPECT_EQ(feed_all(decoder, "1\x1bP2\x1b]2\r"), typed);
+        for (std::string_view key : {"1", "\x1bP", "2", "\x1b]", "2", "\r"}) {
+            decoder.feed(key, out);
+            decoder.wait(ESC_TIMEOUT, out);
+        }
+        EXPECT_EQ(out, typed);
+        out.clear();
         EXPECT_FALSE(decoder.has_partial());
         decoder.feed("\x1b", out);
         EXPECT_EQ(decoder.time_left(), ESC_TIMEOUT);
@@ -838,6 +850,100 @@ TEST(KeyDecoderAnswersAwaited, OverByTheLastAnswerOrBySilence) {
     EXPECT_TRUE(decoder.awaiting_answers());
     decoder.feed("\x1b]", out);
     EXPECT_TRUE(decoder.has_partial());
+}
+
+// --- Answers told by their shape ---
+
+// How long after the questions the answers came: well inside the time they are awaited,
+// and long after it, when nothing is awaited any more.
+constexpr milliseconds LATENESS[] = {milliseconds(0),    milliseconds(2000), milliseconds(2500),
+                                     milliseconds(3000), milliseconds(6000), milliseconds(10000)};
+
+// Each answer written whole, however late: an answer by what it is, never keys.
+TEST(KeyDecoderAnswersByShape, LateAnswersAreNoKeys) {
+    for (const milliseconds late : LATENESS) {
+        for (const Asked asked : {Asked::yes, Asked::no}) {
+            SCOPED_TRACE(std::to_string(late.count()) + " ms late" +
+                         (asked == Asked::yes ? "" : ", nothing asked"));
+            Decoder decoder(asked);
+            Keys out;
+            decoder.wait(late, out);
+            decoder.feed(startup_answers(), out);
+            decoder.wait(ANSWER_TIMEOUT, out);
+            EXPECT_EQ(out, startup_answers_decoded());
+            EXPECT_FALSE(decoder.has_partial());
+        }
+    }
+}
+
+// A late answer, begun in one write, then cut by a slow line at every byte: held to its end.
+TEST(KeyDecoderAnswersByShape, ALateAnswerBegunIsHeldToItsEnd) {
+    const std::string& answers = startup_answers();
+    for (const milliseconds pause : {milliseconds(600), milliseconds(3000)}) {
+        for (std::size_t split = 3; split < answers.size(); ++split) {
+            // Cut only inside an answer that has shown what it is.
+            const std::size_t begun = answers.rfind('\x1b', split - 1);
+            if (split - begun < 3) continue;
+            Decoder decoder;
+            Keys out;
+            decoder.wait(std::chrono::seconds(10), out);
+            ASSERT_EQ(feed_split(decoder, answers, split, pause), startup_answers_decoded())
+                << "split at byte " << split << ", " << pause.count() << " ms";
+        }
+    }
+}
+
+// Alt+] and Alt+Shift+P typed and a key after them, later than a terminal writes but inside
+// the Esc timeout: the Alt key, then the key.
+TEST(KeyDecoderAnswersByShape, AKeyTypedAfterAltBracketOrAltPIsAKey) {
+    for (const milliseconds after :
+         {ANSWER_BURST + milliseconds(1), ESC_TIMEOUT - milliseconds(1)}) {
+        SCOPED_TRACE(std::to_string(after.count()) + " ms after");
+        Decoder decoder;
+        Keys out;
+        decoder.feed("\x1bP", out);
+        decoder.wait(after, out);
+        decoder.feed("1", out);
+        decoder.feed("\x1b]", out);
+        decoder.wait(after, out);
+        decoder.feed("x", out);
+        decoder.wait(ESC_TIMEOUT, out);
+        EXPECT_EQ(out, (Keys{alt_key('p').value(), ch('1'), ch('x')}));
+    }
+}
+
+// An answer given up after ANSWER_TIMEOUT with no byte is dropped; its rest, when it comes,
+// is dropped too, and the keys after it count. A key alone, or keys that end no answer, are
+// typed.
+TEST(KeyDecoderAnswersByShape, AnAnswerGivenUpIsDroppedAndSoIsItsRest) {
+    struct GivenUp {
+        std::string_view begun;
+        std::string_view later;
+        Keys keys;
+    };
+    const GivenUp cases[] = {
+        {"\x1b]10;rgb", ":0000/0000/0000\x07q", {ch('q')}},
+        {"\x1b]12;rgb:0/0/0", "\x1b\\r", {ch('r')}},
+        {"\x1bP1$r2", " q\x1b\\n", {ch('n')}},
+        {"\x1b[?64;1;", "6;9;15;18;21;22cd", {ch('d')}},
+        {"\x1b]10;rgb", "q", {ch('q')}},
+        {"\x1b]10;rgb", "12\r", {ch('1'), ch('2'), ch(13)}},
+        {"\x1b[?64;1;", "c", {ch('c')}},
+    };
+    for (const GivenUp& c : cases) {
+        SCOPED_TRACE(spelled(c.begun) + " then " + spelled(c.later));
+        Decoder decoder;
+        Keys out;
+        decoder.feed(c.begun, out);
+        decoder.wait(ANSWER_TIMEOUT - milliseconds(1), out);
+        EXPECT_TRUE(decoder.has_partial()) << "given up early";
+        decoder.wait(milliseconds(1), out);
+        EXPECT_FALSE(decoder.has_partial());
+        decoder.wait(std::chrono::seconds(2), out);
+        decoder.feed(c.later, out);
+        decoder.wait(ANSWER_TIMEOUT, out);
+        EXPECT_EQ(out, c.keys);
+    }
 }
 
 // A program about to end waits for answers only while one can still be on its way: soon

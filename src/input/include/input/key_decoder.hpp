@@ -11,18 +11,39 @@
 #include <variant>
 #include <vector>
 
+// How the terminal's answers are told from keys.
+//
+// An answer is told by what it is: a DCS string (ESC P ... ST), an OSC string (ESC ] ...
+// BEL or ST), or a CSI report with a private marker (ESC [ ? ... c). No key sends any of
+// these, so once one has begun it is held to its end, however late it came and whether or
+// not the program asked anything. What is ambiguous is only its start: ESC alone is also the
+// Esc key, ESC ] and ESC P also Alt+] and Alt+Shift+P. That is told by time:
+//  - a terminal writes an answer in one go, so the byte after ESC ] or ESC P comes in the
+//    same read or within ANSWER_BURST; a key typed after Alt+] comes later than that;
+//  - while answers are on their way (the questions went out, the last of them is not
+//    answered, and the line has not been quiet for ANSWER_SILENCE), a lone ESC, ESC [,
+//    ESC ] or ESC P may be an answer cut by a slow line, and waits ANSWER_TIMEOUT for its
+//    next byte; otherwise it is a key after ESC_TIMEOUT;
+//  - a begun answer waits ANSWER_TIMEOUT for each next byte, then is given up and dropped,
+//    and the rest of it, when it comes (in one read, ending with the answer's terminator),
+//    is dropped too.
+// The price: an Esc pressed while answers are on their way is slow (up to ANSWER_TIMEOUT),
+// and a key typed faster than ANSWER_BURST after Alt+] or Alt+Shift+P is taken for an
+// answer's text, together with the printable keys after it up to a control key.
+
 // A lone Esc is told from the start of a sequence by this much silence after it.
 inline constexpr std::chrono::milliseconds ESC_TIMEOUT{50};
-// An answer of the terminal, once begun, waits this long: a terminal writes it in one go,
-// but a slow line may split it, and its rest must never become keys. While answers are
-// awaited, a lone ESC waits as long, and each byte of an answer restarts the wait.
-inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
-// Answers are awaited this long after the questions, or after the last byte of an answer:
-// a terminal that never answers must not keep Esc slow for the whole game.
-inline constexpr std::chrono::milliseconds ANSWER_SILENCE{2000};
-
+// Bytes that come this close after ESC ] or ESC P come from the terminal, not a person.
+inline constexpr std::chrono::milliseconds ANSWER_BURST{10};
+// How long a begun answer waits for each next byte, however slow the line: longer than any
+// pause a congested link puts into a write. While answers are on their way, a lone ESC or
+// ESC with an answer's introducer waits as long.
+inline constexpr std::chrono::milliseconds ANSWER_TIMEOUT{4000};
+// Answers are on their way this long after the questions, or after the last byte of an
+// answer: a terminal that never answers must not keep Esc slow for the whole game.
+inline constexpr std::chrono::milliseconds ANSWER_SILENCE{5000};
 // A terminal answers within this long of the questions, or of its answer before, even over
-// a slow line: after that, none is still on its way.
+// a slow line: a program about to end waits no longer for one.
 inline constexpr std::chrono::milliseconds ANSWER_IN_FLIGHT{1000};
 
 // Whether the bytes come with the timing of keys typed on a terminal, or from a pipe or a
@@ -48,9 +69,8 @@ class KeyDecoder {
         : now_(start), timing_(timing) {}
 
     // The terminal was asked questions at this time: until the answers are in (or
-    // ANSWER_SILENCE passes with none), ESC P and ESC ] begin an answer, and a lone ESC or a
-    // begun answer waits ANSWER_TIMEOUT for its next byte. Outside that, ESC P and ESC ] are
-    // Alt keys like any other.
+    // ANSWER_SILENCE passes with none), a lone ESC, or ESC with an answer's introducer,
+    // waits ANSWER_TIMEOUT for its next byte.
     void expect_answers(HostClock::time_point asked);
     // Every answer is in.
     void answers_in() { answers_expected_ = false; }
@@ -64,8 +84,8 @@ class KeyDecoder {
     // Decodes the bytes that arrived and appends every finished key and answer to out.
     void feed(std::string_view bytes, DecodedInputs& out);
     // Tells the decoder the time. An unfinished input that has waited ESC_TIMEOUT since its
-    // first byte (an answer begun, ANSWER_TIMEOUT) is settled: a lone Esc becomes the Esc
-    // key, Esc and a character become Alt+key where that exists, the rest is dropped. A
+    // first byte (an answer begun, ANSWER_TIMEOUT since its last) is settled: a lone Esc becomes
+    // the Esc key, Esc and a character become Alt+key where that exists, the rest is dropped. A
     // time before the last one told counts as that one.
     void advance(HostClock::time_point now, DecodedInputs& out);
     // The input has ended: whatever is held is settled now, as at its timeout.
@@ -95,8 +115,18 @@ class KeyDecoder {
 
     // How long the held bytes may wait in all.
     std::chrono::milliseconds time_limit() const;
+    // What a given-up answer's rest would look like, were it to come.
+    enum class Rest : unsigned char { none, string, report };
+
     // The held bytes are a CSI with a private marker: the terminal's report, never a key.
     bool report_begun() const;
+    // The held bytes are an answer begun, by their shape: never a key.
+    bool answer_begun() const;
+    // The held bytes are dropped; if they were an answer begun, its rest is dropped too.
+    void give_up();
+    // How many bytes from the start of bytes are the rest of the answer given up: its
+    // remaining text and its terminator, all there. 0 when they are not such a rest.
+    std::size_t rest_length(std::string_view bytes) const;
     void settle(DecodedInputs& out);
     void take_byte(unsigned char byte, DecodedInputs& out);
     void take_first(unsigned char byte, DecodedInputs& out);
@@ -144,4 +174,6 @@ class KeyDecoder {
     bool intermediate_seen_ = false;
     int utf8_left_ = 0;
     char32_t code_point_ = 0;
+    // An answer was given up: the next bytes, if they are its rest, are dropped.
+    Rest dropped_ = Rest::none;
 };
