@@ -35,6 +35,8 @@ constexpr std::size_t READ_CHUNK = 4096;
 constexpr int MAX_CHUNKS_BEFORE_RESIZE = 4;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
+// Ctrl+L, the form feed character.
+constexpr PcKey REPAINT_KEY = ordinary_key(0x0c);
 
 // How the program ends: with a status, by a signal, or after output that could not be
 // written.
@@ -198,6 +200,10 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
     for (const DecodedInput& item : decoded) {
         if (const PcKey* key = std::get_if<PcKey>(&item)) {
             keys.push_back(*key);
+            // Ctrl+L is the key terminal programs repaint on: whatever else the terminal
+            // shows now, the next frame draws the whole screen. The key still goes on to the
+            // game as every other key does.
+            if (*key == REPAINT_KEY) presenter_.invalidate();
         } else {
             if (answers_.take(std::get<TerminalAnswer>(item).bytes)) restore_changed = true;
             if (!answers_.pending()) decoder_.answers_in();

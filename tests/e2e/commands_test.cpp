@@ -92,6 +92,23 @@ TEST_P(CornerCells, NewAndDeleteReachTheCornersOfTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CornerCells, BOTH_HEIGHTS, height_name);
 
+// Ctrl+L, the key terminal programs repaint on (dtach sends it when it attaches again),
+// draws the whole screen again from what the game holds, over whatever the terminal shows
+// instead; and as every key that is no command, it opens New cell.
+TEST_F(GameTest, CtrlLRepaintsTheWholeScreenAndOpensNewCell) {
+    ASSERT_TRUE(place({{30, 10}}));
+    // Something else cleared the terminal and wrote on it, in colours of its own.
+    term().feed_screen("\x1b[7;45m\x1b[2J\x1b[3;3Hjunk\x1b[24;1H"); // SGR, ED 2, CUP
+    send("\x0c");
+    ASSERT_TRUE(wait_for_prompt(X_PROMPT));
+    std::vector<std::string> rows = expected_screen({{30, 10}}, 0);
+    rows[COMMAND_ROW - 1] = std::string(X_PROMPT) + std::string(80 - X_PROMPT.size(), ' ');
+    EXPECT_TRUE(screen_is(rows));
+    send("31\r10\r");
+    ASSERT_TRUE(wait_for_command_line(0));
+    EXPECT_TRUE(screen_is(expected_screen({{30, 10}, {31, 10}}, 0)));
+}
+
 TEST_F(GameTest, ClearAllAfterRunsEmptiesTheFieldAndZeroesTheCounter) {
     const Pattern block{{10, 10}, {11, 10}, {10, 11}, {11, 11}};
     ASSERT_TRUE(place(block));
