@@ -7,6 +7,7 @@
 #include "console/key_queue.hpp"
 #include "console/screen_model.hpp"
 #include "input/key_decoder.hpp"
+#include "output/escapes.hpp"
 #include "output/presenter.hpp"
 #include "tty/answers.hpp"
 #include "tty/profile.hpp"
@@ -152,7 +153,9 @@ int TerminalHost::give_back_terminal() {
         // Off first: a crash from here on must not write the restore a second time.
         output_touched_ = false;
         arm_emergency_restore(false);
-        const WriteOutcome written = tty_.write_all(answers_.restore(), Patience::a_moment);
+        std::string closing = answers_.restore();
+        if (presenter_.notice_shown()) closing += ERASE_NOTICE;
+        const WriteOutcome written = tty_.write_all(closing, Patience::a_moment);
         if (written.end == WriteOutcome::End::failed) error = written.error;
     }
     tty_.leave_raw_mode();

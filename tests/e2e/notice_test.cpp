@@ -49,6 +49,12 @@ TEST_P(LeaveFromTheNotice, EndsAtOnceWithStatusZeroAndTheTerminalRestored) {
     for (const char* hidden : {"*Break*", "Hit any key", "Enter the", "Tick"})
         EXPECT_EQ(after.find(hidden), std::string::npos) << hidden;
     EXPECT_EQ(term().row_text(1).find("Tick"), std::string::npos);
+    // The notice goes with the program: the shell's prompt comes at the top of an empty
+    // screen, not under the notice's centred lines.
+    for (int row = 1; row <= 20; ++row)
+        EXPECT_EQ(term().row_text(row), "") << "row " << row;
+    EXPECT_EQ(term().screen().cursor_row(), 1);
+    EXPECT_EQ(term().screen().cursor_column(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LeaveFromTheNotice,

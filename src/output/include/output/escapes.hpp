@@ -10,6 +10,10 @@
 
 inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l"; // DECTCEM reset: hide the cursor
 inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h"; // DECTCEM set: show the cursor
+// After the restore where the terminal shows the too-small notice, which is no screen to
+// leave behind: the shell's prompt comes at the top of an empty display instead.
+inline constexpr std::string_view ERASE_NOTICE = "\x1b[2J" // ED 2: erase the whole display
+                                                 "\x1b[H"; // CUP: cursor home
 
 // The bytes of a sequence's numeric parameter.
 int parameter_digits(int n);

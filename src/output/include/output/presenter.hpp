@@ -43,6 +43,8 @@ class Presenter {
     // Forgets what the terminal shows, so the next frame repaints everything
     // (start-up, a resize, a return from suspension).
     void invalidate();
+    // Whether the last frame left the too-small notice on the terminal.
+    bool notice_shown() const { return notice_shown_; }
 
   private:
     using Cells = std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS>;
