@@ -58,6 +58,11 @@ CommandLine read_command_line(std::span<const std::string_view> arguments) {
     }
     if (parsed.operands.size() > 1)
         return refused("extra operand '" + printable_argument(parsed.operands[1]) + "'");
+    // The keys come from standard input, so it cannot be read for the pattern too.
+    if (!parsed.operands.empty() && parsed.operands.front() == "-") {
+        return refused(
+            "standard input is the keyboard, so '-' cannot be a PATTERN (a file named - is ./-)");
+    }
     if (!parsed.operands.empty()) patterns.pattern_path = parsed.operands.front();
     if (patterns.at && !patterns.pattern_path)
         return refused("option '--at' needs a PATTERN file to place");
@@ -126,8 +131,8 @@ int answer_command_line(const CommandLine& command_line, std::FILE* out, std::FI
         return WRITE_FAULT_STATUS;
     }
     case Request::REFUSE:
-        write_all(err, "textlife: " + command_line.error +
-                           "\nTry 'textlife --help' for more information.\n");
+        // One line: what is wrong, and nothing after it.
+        write_all(err, "textlife: " + command_line.error + "\n");
         return USAGE_FAULT_STATUS;
     case Request::PLAY:
         break;

@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string TRY_HELP = "Try 'textlife --help' for more information.\n";
-
 struct ArgumentsCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -33,13 +31,13 @@ const ArgumentsCase CASES[] = {
     {"ShortHelp", {"-h"}, 0, help_text(), ""},
     {"LongVersion", {"--version"}, 0, VERSION, ""},
     {"ShortVersion", {"-V"}, 0, VERSION, ""},
-    {"UnknownLong", {"--bogus"}, 2, "", "textlife: unrecognized option '--bogus'\n" + TRY_HELP},
-    {"UnknownShort", {"-x"}, 2, "", "textlife: invalid option -- 'x'\n" + TRY_HELP},
+    {"UnknownLong", {"--bogus"}, 2, "", "textlife: unrecognized option '--bogus'\n"},
+    {"UnknownShort", {"-x"}, 2, "", "textlife: invalid option -- 'x'\n"},
     {"ValueNotTaken",
      {"--help=please"},
      2,
      "",
-     "textlife: option '--help' doesn't allow an argument\n" + TRY_HELP},
+     "textlife: option '--help' doesn't allow an argument\n"},
     // An operand is the pattern file, refused in one line when it cannot be read.
     {"MissingPattern", {"glider.rle"}, 2, "", "textlife: glider.rle: No such file or directory\n"},
     {"EscapeInPatternName",
@@ -54,13 +52,20 @@ const ArgumentsCase CASES[] = {
      2,
      "",
      "textlife: '': No such file or directory\n"},
-    {"ExtraOperand", {"a.rle", "b.rle"}, 2, "", "textlife: extra operand 'b.rle'\n" + TRY_HELP},
-    {"EmptyExtraOperand", {"a.rle", ""}, 2, "", "textlife: extra operand ''\n" + TRY_HELP},
+    // The keys come from standard input, so "-" cannot name it as the pattern as well.
+    {"StandardInputAsPattern",
+     {"-"},
+     2,
+     "",
+     "textlife: standard input is the keyboard, so '-' cannot be a PATTERN (a file named - is "
+     "./-)\n"},
+    {"ExtraOperand", {"a.rle", "b.rle"}, 2, "", "textlife: extra operand 'b.rle'\n"},
+    {"EmptyExtraOperand", {"a.rle", ""}, 2, "", "textlife: extra operand ''\n"},
     {"EscapeInExtraOperand",
      {"a.rle", "\x1b[2J\x1b[?1049h"},
      2,
      "",
-     "textlife: extra operand '\\x1B[2J\\x1B[?1049h'\n" + TRY_HELP},
+     "textlife: extra operand '\\x1B[2J\\x1B[?1049h'\n"},
 };
 
 void PrintTo(const ArgumentsCase& c, std::ostream* os) {

@@ -42,6 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{{"life.rle"}, Request::PLAY, ""},
         RequestCase{{"a.rle", "b.rle"}, Request::REFUSE, "extra operand 'b.rle'"},
         RequestCase{{"--", "a.rle", "-h"}, Request::REFUSE, "extra operand '-h'"},
+        RequestCase{{"-"},
+                    Request::REFUSE,
+                    "standard input is the keyboard, so '-' cannot be a PATTERN (a file named - "
+                    "is ./-)"},
+        RequestCase{{"./-"}, Request::PLAY, ""},
         RequestCase{
             {"a.rle", "\x1b]0;owned\x07"}, Request::REFUSE, "extra operand '\\x1B]0;owned\\x07'"},
         RequestCase{{"--at", "75,20", "a.rle"}, Request::PLAY, ""},
@@ -123,14 +128,13 @@ TEST(AnswerCommandLine, VersionIsTheProgramNameAndThreeNumbers) {
     EXPECT_EQ(err.text(), "");
 }
 
-TEST(AnswerCommandLine, FaultGoesToStandardErrorWithAPointerToHelpAndStatusTwo) {
+TEST(AnswerCommandLine, FaultGoesToStandardErrorInOneLineWithStatusTwo) {
     Captured out, err;
     EXPECT_EQ(
         answer_command_line({Request::REFUSE, "extra operand 'x'", {}}, out.stream(), err.stream()),
         2);
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), "textlife: extra operand 'x'\n"
-                          "Try 'textlife --help' for more information.\n");
+    EXPECT_EQ(err.text(), "textlife: extra operand 'x'\n");
 }
 
 TEST(AnswerCommandLine, HelpThatCannotBeWrittenIsAFailure) {
