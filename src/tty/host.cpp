@@ -88,7 +88,11 @@ class TerminalHost final : public ConsoleHost {
     int give_back_terminal();
     // Writes a frame; output that cannot be written ends the program, saying why.
     void write_frame(const std::string& bytes);
-    // The answers changed what the terminal must get back: a crash handler gets it too.
+    // What the terminal gets on the way out: the restore, and where the terminal shows the
+    // too-small notice, the notice erased.
+    std::string closing() const;
+    // The answers or the notice changed what the terminal must get back: a crash handler
+    // gets it too.
     void publish_restore_string();
     // Hands decoded keys to the console and answers to the conversation; returns whether
     // any keys were queued.
@@ -143,8 +147,14 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
 }
 
+std::string TerminalHost::closing() const {
+    std::string bytes = answers_.restore();
+    if (presenter_.notice_shown()) bytes += ERASE_NOTICE;
+    return bytes;
+}
+
 void TerminalHost::publish_restore_string() {
-    publish_restore(output_fd_, answers_.restore());
+    publish_restore(output_fd_, closing());
 }
 
 int TerminalHost::give_back_terminal() {
@@ -153,9 +163,7 @@ int TerminalHost::give_back_terminal() {
         // Off first: a crash from here on must not write the restore a second time.
         output_touched_ = false;
         arm_emergency_restore(false);
-        std::string closing = answers_.restore();
-        if (presenter_.notice_shown()) closing += ERASE_NOTICE;
-        const WriteOutcome written = tty_.write_all(closing, Patience::a_moment);
+        const WriteOutcome written = tty_.write_all(closing(), Patience::a_moment);
         if (written.end == WriteOutcome::End::failed) error = written.error;
     }
     tty_.leave_raw_mode();
@@ -247,7 +255,9 @@ void TerminalHost::show_screen() {
         if (answers_.pending() && !awaited_before) decoder_.expect_answers(HostClock::now());
     }
     bytes += answers_.take_answer_setup();
+    const bool notice_was_shown = presenter_.notice_shown();
     bytes += presenter_.frame(screen(), terminal_size_);
+    if (presenter_.notice_shown() != notice_was_shown) publish_restore_string();
     clear_pending_bells();
     if (!bytes.empty()) write_frame(bytes);
     shown_size_ = terminal_size_;

@@ -173,13 +173,15 @@ AssertionResult terminal_restored(GameTerminal& term) {
     return AssertionSuccess();
 }
 
-AssertionResult ends_with_restore(const GameTerminal& term) {
+AssertionResult ends_with_restore(const GameTerminal& term, bool notice_shown) {
     // What the restore does last: CUP to the start of row 24 and a line feed, to the row
     // below the screen, and EL 2 to clear it for the shell. What comes before is seen in
-    // terminal_restored.
-    constexpr std::string_view PARK = "\x1b[24H\n\x1b[2K";
+    // terminal_restored. The too-small notice is then erased (ED 2) and the cursor sent
+    // home (CUP), for the prompt.
+    const std::string park =
+        std::string("\x1b[24H\n\x1b[2K") + (notice_shown ? "\x1b[2J\x1b[H" : "");
     const std::string& output = term.raw_output();
-    if (output.ends_with(PARK)) return AssertionSuccess();
+    if (output.ends_with(park)) return AssertionSuccess();
     const std::size_t tail = std::min<std::size_t>(output.size(), 40);
     return AssertionFailure() << "the output does not end with the restore; its last bytes: "
                               << ::testing::PrintToString(output.substr(output.size() - tail));

@@ -39,7 +39,7 @@ std::string colour_differences(const VtermScreen& screen, bool command_line);
 // own shape, and what comes next written in the default colours and wrapped at the edge.
 ::testing::AssertionResult terminal_restored(GameTerminal& term);
 // The program's last bytes are the restore's last step: the cursor parked below the screen.
-::testing::AssertionResult ends_with_restore(const GameTerminal& term);
+::testing::AssertionResult ends_with_restore(const GameTerminal& term, bool notice_shown = false);
 
 // The states a test can put the program in before the hostile event. starting waits only
 // until the program runs: it may not have set up its terminal yet.

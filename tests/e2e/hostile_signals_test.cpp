@@ -58,7 +58,7 @@ TEST_P(WaysOut, EndByTheSignalWithTheTerminalAsFound) {
     EXPECT_TRUE(terminal_restored(term));
     // Killed before it wrote anything, a program has nothing to put back.
     if (GetParam().where != Where::starting || !term.raw_output().empty()) {
-        EXPECT_TRUE(ends_with_restore(term));
+        EXPECT_TRUE(ends_with_restore(term, GetParam().where == Where::small_terminal));
     }
 }
 
