@@ -7,6 +7,7 @@ Usage: console_suite.py KERNEL INITRAMFS MODEL_TOOL RUN_DIR"""
 import argparse
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -125,6 +126,38 @@ def cursor_differences(cursor, want):
     return problems
 
 
+class KvmMemo:
+    """Remembers, beside the kernel, that KVM did not boot it on this host with this QEMU, so
+    later runs go straight to TCG instead of waiting out KVM_BOOT_LIMIT each time (KVM nested
+    in a virtual machine may run the firmware and then hang as the kernel leaves real mode)."""
+
+    def __init__(self, kernel):
+        self.path = os.path.join(os.path.dirname(kernel), "kvm-does-not-boot")
+        try:
+            qemu = subprocess.run(["qemu-system-x86_64", "--version"], capture_output=True,
+                                  text=True, check=False).stdout.splitlines()[:1]
+        except OSError:
+            qemu = []
+        self.key = f"{os.uname().release} {' '.join(qemu)}\n"
+
+    def failed_before(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read() == self.key
+        except OSError:
+            return False
+
+    def note_failure(self):
+        with open(self.path, "w", encoding="utf-8") as f:
+            f.write(self.key)
+
+    def forget(self):
+        try:
+            os.remove(self.path)
+        except FileNotFoundError:
+            pass
+
+
 def start_machine(kernel, initramfs, run_dir):
     # -pidfile: the calling script ends QEMU by it if this process is killed first.
     base = ["qemu-system-x86_64", "-m", "256", "-display", "none", "-monitor", "none",
@@ -132,18 +165,32 @@ def start_machine(kernel, initramfs, run_dir):
             "-kernel", kernel, "-initrd", initramfs,
             "-append", "console=ttyS0 console=tty0 vga=normal quiet loglevel=1"]
     accel = os.environ.get("TEXTLIFE_CONSOLE_ACCEL")
-    tries = [accel] if accel else (["kvm", "tcg"] if os.access("/dev/kvm", os.R_OK | os.W_OK)
-                                    else ["tcg"])
+    memo = KvmMemo(kernel)
+    if accel:
+        tries = [accel]
+    elif not os.access("/dev/kvm", os.R_OK | os.W_OK):
+        tries = ["tcg"]
+    elif memo.failed_before():
+        print(f"note: KVM did not boot this kernel here before ({memo.path}); TCG alone "
+              "(remove that file, or set TEXTLIFE_CONSOLE_ACCEL=kvm, to try KVM again)",
+              flush=True)
+        tries = ["tcg"]
+    else:
+        tries = ["kvm", "tcg"]
     for i, way in enumerate(tries):
         limit = KVM_BOOT_LIMIT if way == "kvm" else TCG_BOOT_LIMIT
         started = time.monotonic()
         try:
             machine = Machine(base + ["-accel", way], run_dir, READY, limit)
         except Failure as error:
+            if way == "kvm":
+                memo.note_failure()
             if i + 1 == len(tries):
                 raise
             print(f"note: no boot under {way} ({error}); trying {tries[i + 1]}", flush=True)
             continue
+        if way == "kvm":
+            memo.forget()
         print(f"booted under {way} in {time.monotonic() - started:.1f} s", flush=True)
         return machine
     raise Failure("no way to run the machine")
