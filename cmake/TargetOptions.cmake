@@ -6,7 +6,8 @@ option(TEXTLIFE_WERROR "Treat compiler warnings as errors (CI turns this on)" OF
 # Link-time optimisation lets the drawing calls of a generation inline across files;
 # it roughly triples the Run keys per second.
 set(TEXTLIFE_IPO OFF)
-if(NOT TEXTLIFE_FUZZ AND NOT TEXTLIFE_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(NOT TEXTLIFE_FUZZ AND NOT TEXTLIFE_SANITIZE AND NOT EMSCRIPTEN
+   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   include(CheckIPOSupported)
   check_ipo_supported(RESULT TEXTLIFE_IPO_SUPPORTED OUTPUT TEXTLIFE_IPO_MESSAGE LANGUAGES CXX)
   set(TEXTLIFE_IPO ${TEXTLIFE_IPO_SUPPORTED})
@@ -24,14 +25,18 @@ if(NOT TEXTLIFE_FUZZ AND NOT TEXTLIFE_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL
 endif()
 
 function(textlife_set_options target)
-  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat
-                                           -Werror=format-security)
-  if(TEXTLIFE_FORTIFY)
-    # -U first: some compilers define it already, and a second definition is a warning.
-    target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+  # WebAssembly has no stack to smash past a return address and no relocations to protect:
+  # the hardening is for native programs.
+  if(NOT EMSCRIPTEN)
+    set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat
+                                             -Werror=format-security)
+    if(TEXTLIFE_FORTIFY)
+      # -U first: some compilers define it already, and a second definition is a warning.
+      target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    endif()
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
   endif()
-  target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
   # Paths of the source and build directories stay out of the objects, so a build in
   # another directory gives the same program, byte for byte. The link needs them too: with
   # link-time optimisation it compiles again.

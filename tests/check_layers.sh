@@ -30,8 +30,10 @@ check input 'core|output|tty|ui|patterns|app'
 check output 'core|input|tty|ui|patterns|app'
 # The terminal's one POSIX room sits beneath the game: it knows the console, not the game.
 check tty 'core|ui|patterns|app' posix
+# The web page's host is the other room beneath the console, with Emscripten's headers.
+check web 'core|ui|patterns|app|tty' posix
 check ui 'input|output|tty|patterns|app'
 if [ "$found" -ne 0 ]; then
     exit 1
 fi
-echo "each layer includes the layers below it only; POSIX only in tty (and patterns)"
+echo "each layer includes the layers below it only; POSIX only in tty and web (and patterns)"

@@ -40,12 +40,7 @@ Pattern field_pattern() {
 }
 
 bool save_field() {
-    // The counter is whole and exact up to where it stops growing.
-    const auto generation = static_cast<std::int64_t>(tick());
-    const RleHead head{saved_notes,
-                       {"generation " + std::to_string(generation)},
-                       RlePlace{PLANE_LEFT, PLANE_TOP, generation}};
-    const std::string error = save_file_atomically(save_path, write_rle(field_pattern(), head));
+    const std::string error = save_file_atomically(save_path, field_rle(saved_notes));
     if (error.empty()) return true;
     std::fprintf(stderr, "textlife: cannot save the field to %s: %s\n",
                  printable_argument(save_path).c_str(), error.c_str());
@@ -53,6 +48,15 @@ bool save_field() {
 }
 
 } // namespace
+
+std::string field_rle(const std::vector<std::string>& notes) {
+    // The counter is whole and exact up to where it stops growing.
+    const auto generation = static_cast<std::int64_t>(tick());
+    const RleHead head{notes,
+                       {"generation " + std::to_string(generation)},
+                       RlePlace{PLANE_LEFT, PLANE_TOP, generation}};
+    return write_rle(field_pattern(), head);
+}
 
 void save_field_at_exit(const std::string& path, const std::vector<std::string>& notes) {
     save_path = path;

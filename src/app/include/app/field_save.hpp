@@ -10,3 +10,5 @@
 // generation as a comment and in the extended header, which places the field on Golly's
 // bounded 75x20 plane (B3/S23:P75,20), whose cells run from -37,-10 to 37,9.
 void save_field_at_exit(const std::string& path, const std::vector<std::string>& notes = {});
+// The RLE text such a save writes for the field as it stands now.
+std::string field_rle(const std::vector<std::string>& notes = {});
