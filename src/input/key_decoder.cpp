@@ -530,7 +530,11 @@ void KeyDecoder::finish_sequence(DecodedInputs& out) {
             note_answer();
             out.emplace_back(TerminalAnswer{partial_});
         } else {
-            const std::string_view sequence = std::string_view(partial_).substr(alt_ ? 1 : 0);
+            std::string sequence = partial_.substr(alt_ ? 1 : 0);
+            // The arrow's CSI form, for a terminal that sends SS3 for the plain arrows.
+            if (ss3_arrows_plain_ && sequence.size() == 3 && sequence.starts_with("\x1bO") &&
+                sequence[2] >= 'A' && sequence[2] <= 'D')
+                sequence[1] = '['; // SS3 X to CSI X
             key = decode_sequence(sequence, alt_ ? MOD_ALT : 0);
         }
     }

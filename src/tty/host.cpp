@@ -144,6 +144,7 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     presenter_.set_cursor_dialect(profile_.cursor_dialect());
     presenter_.set_erase_uses_background(profile_.erase_uses_background);
     presenter_.set_column_and_row_addressing(profile_.column_and_row_addressing);
+    decoder_.set_ss3_arrows_plain(profile_.ss3_arrows_plain);
     presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
 }
 

@@ -14,7 +14,9 @@ TerminalProfile read_terminal_profile(const char* term, const char* sty, const c
     // GNU screen, which sets STY, erases with the default background unless told otherwise.
     profile.erase_uses_background = !(name.starts_with("screen") && sty != nullptr);
     // Emacs's term puts the cursor one column right of the column CHA names and ignores VPA.
+    // It sends the plain cursor keys as SS3 in every mode.
     profile.column_and_row_addressing = !name.starts_with("eterm");
+    profile.ss3_arrows_plain = name.starts_with("eterm");
     return profile;
 }
 

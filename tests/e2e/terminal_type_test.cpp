@@ -45,12 +45,17 @@ TEST(UnsetTerm, OnATerminalStillShowsTheScreen) {
 }
 
 // Emacs's term (TERM=eterm-color) puts the cursor one column right of where CHA says and
-// ignores VPA: neither is ever sent there, through a game of cell edits and runs.
-TEST(EmacsTerm, GetsNoColumnOrRowAddressing) {
+// ignores VPA: neither is ever sent there, through a game of cell edits and runs. Its Left
+// key, SS3 D, moves one column back in an answer: 12, Left, 3 is 13.
+TEST(EmacsTerm, GetsNoColumnOrRowAddressingAndItsArrowsAreArrows) {
     GameTerminal term({.term = "eterm-color"});
     ASSERT_TRUE(term.wait_for("the start-up screen",
                               [](const VtermScreen& s) { return at_command_wait(s, 0); }));
-    ASSERT_TRUE(term.send_keys("n30\r4\rn31\r4\rn32\r4\rr"));
+    ASSERT_TRUE(term.send_keys("n12\x1bOD3\r4\r")); // SS3 D: Left
+    EXPECT_TRUE(term.wait_for("a live cell at x 13, y 4", [](const VtermScreen& s) {
+        return at_command_wait(s, 0) && s.trimmed_row_text(4).substr(11, 3) == ".X.";
+    }));
+    ASSERT_TRUE(term.send_keys("n31\r4\rn32\r4\rr"));
     ASSERT_TRUE(term.wait_for("the first generation",
                               [](const VtermScreen& s) { return at_command_wait(s, 1); }));
     ASSERT_TRUE(term.send_keys("q"));

@@ -267,6 +267,23 @@ TEST(KeyDecoderModifiers, PuttyCtrlArrowsAreCtrlArrows) {
     });
 }
 
+// Emacs's term sends SS3 for the plain arrows in every mode, and CSI 1;5 for Ctrl.
+TEST(KeyDecoderModifiers, Ss3ArrowsPlainWhereTheTerminalSendsThemSo) {
+    const std::vector<Case> cases = {
+        {"\x1bOD", {ext(scan::LEFT)}},         {"\x1bOC", {ext(scan::RIGHT)}},
+        {"\x1bOA", {ext(scan::UP)}},           {"\x1bOB", {ext(scan::DOWN)}},
+        {"\x1b\x1bOD", {ext(scan::ALT_LEFT)}}, {"\x1b[1;5D", {ext(scan::CTRL_LEFT)}},
+        {"\x1bOH", {ext(scan::HOME)}},         {"\x1bOP", {ext(scan::F1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(spelled(c.bytes));
+        Decoder decoder;
+        decoder.set_ss3_arrows_plain(true);
+        EXPECT_EQ(feed_all(decoder, c.bytes), c.keys);
+        EXPECT_FALSE(decoder.has_partial());
+    }
+}
+
 const std::vector<Case>& plain_cases() {
     static const std::vector<Case> cases = {
         {"a", {ch('a')}},

@@ -144,7 +144,7 @@ TEST(RecordedKeys, EveryTerminalOfTheSuiteHasItsRecording) {
     for (const auto& file : data_files())
         names.push_back(file.stem().string());
     const std::vector<std::string> expected = {
-        "alacritty", "kitty", "konsole",        "lxterminal", "mlterm",       "sakura",
+        "alacritty", "kitty", "konsole",        "lxterminal", "mlterm",       "pterm",     "sakura",
         "st",        "urxvt", "xfce4-terminal", "xterm",      "xterm+screen", "xterm+tmux"};
     EXPECT_EQ(names, expected);
 }
@@ -159,7 +159,7 @@ TEST(RecordedKeys, EverySpellingDecodesToItsPcKeys) {
         }
     }
     // Each file holds well over a hundred keys that reach the game.
-    EXPECT_GT(checked, 12u * 100u);
+    EXPECT_GT(checked, 13u * 100u);
 }
 
 } // namespace

@@ -74,6 +74,9 @@ class KeyDecoder {
     void expect_answers(HostClock::time_point asked);
     // Every answer is in.
     void answers_in() { answers_expected_ = false; }
+    // SS3 and an arrow's letter is that arrow alone, not Ctrl and the arrow: Emacs's term
+    // sends the cursor keys so in every mode.
+    void set_ss3_arrows_plain(bool plain) { ss3_arrows_plain_ = plain; }
     // Answers are awaited at the time last told.
     bool awaiting_answers() const;
     // Until when an answer may still arrive, for a program about to end that would rather
@@ -161,6 +164,7 @@ class KeyDecoder {
     HostClock::time_point now_;
     HostClock::time_point held_since_;
     KeyTiming timing_;
+    bool ss3_arrows_plain_ = false;
     bool answers_expected_ = false;
     // Answers are awaited until this time, moved on by every byte of one.
     HostClock::time_point answers_until_;
