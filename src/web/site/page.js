@@ -90,6 +90,7 @@
   let game = null; // the game the terminal shows
   let lastStart = null; // the pattern file the last game started with, if any
   let firstFrameShown = false;
+  let gamesStarted = 0;
   const encoder = new TextEncoder();
 
   // One run of the program: what its host calls (page_library.js), and the page's events
@@ -171,6 +172,7 @@
     // The program has read its start and begun: it takes the terminal from the game before.
     started() {
       this.isStarted = true;
+      gamesStarted++;
       if (game) game.retire();
       game = this;
       term.reset();
@@ -300,10 +302,11 @@
     term.focus();
   });
 
-  // For the tests and the benchmark: the terminal, and whether a game is on.
+  // For the tests and the benchmark: the terminal, whether a game is on, how many began.
   window.textlifePage = {
     term,
     state: () => (!game ? "starting" : game.isEnded ? "ended" : "playing"),
+    games: () => gamesStarted,
   };
 
   startGame(null);
