@@ -412,7 +412,8 @@ TEST_P(FailedSave, SaysWhyLeavesTheOldFileAndEndsWithStatusOne) {
         fs::permissions(games, fs::perms::owner_read | fs::perms::owner_exec);
         if (writable_to_a_bound_program(games)) {
             GTEST_SKIP() << "a program started here still writes to a read-only directory: "
-                            "root that cannot drop CAP_DAC_OVERRIDE from its bounding set";
+                            "root that cannot drop CAP_DAC_OVERRIDE from its bounding set, or "
+                            "fakeroot, whose chmod only pretends";
         }
         reason = "Permission denied";
     } else {
