@@ -38,6 +38,7 @@ void BM_UpdateBytes(benchmark::State& state) {
     }
     for (auto _ : state) {
         Presenter presenter;
+        presenter.set_repertoire(m.update.repertoire);
         std::size_t sent = 0;
         for (const ShownFrame& frame : m.update.frames)
             sent += presenter.frame(frame.screen, frame.size).size();
@@ -46,6 +47,7 @@ void BM_UpdateBytes(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(m.figures.bytes);
     state.counters["floor"] = m.figures.floor;
     state.counters["ratio"] = m.figures.ratio();
+    state.counters["mean"] = m.figures.mean();
     state.counters["floor_exact"] = m.figures.exact ? 1 : 0;
 }
 BENCHMARK(BM_UpdateBytes)->DenseRange(0, PRESENTER_UPDATES - 1)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,9 @@
 
 namespace {
 
+// ESC and one byte: RI and IND.
+constexpr int ESCAPE_COST = 2;
+
 // CSI n X with a count or position n, left out when it is the default 1.
 int sequence_cost(int n) {
     return n == 1 ? 3 : 3 + parameter_digits(n);
@@ -37,6 +40,10 @@ Step vertical_step(int from_row, int to_row, bool line_feeds, bool row_address) 
         int distance = std::abs(to_row - from_row);
         consider(to_row > from_row ? V::down : V::up, sequence_cost(distance));
         if (line_feeds && to_row > from_row) consider(V::line_feeds, distance);
+        // RI one row up (never from row 1, where it would scroll), IND down where LF
+        // would also return the carriage; neither leaves the screen, so neither scrolls.
+        if (from_row - to_row == 1) consider(V::reverse_index, ESCAPE_COST);
+        if (to_row > from_row) consider(V::indexes, ESCAPE_COST * distance);
     }
     return best;
 }
@@ -160,6 +167,15 @@ void append_move(std::string& out, const CursorMove& move, CursorSpot from, Curs
             break;
         case V::to_row:
             append_sequence(out, to.row, 'd'); // VPA: cursor to row
+            break;
+        case V::reverse_index:
+            out += "\x1bM"; // RI: one row up
+            break;
+        case V::indexes:
+            for (int row = from.row; row < to.row; ++row) {
+                out += '\x1b'; // IND, ESC D: one row down, keeping the column
+                out += 'D';
+            }
             break;
         }
     };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -17,6 +18,18 @@ constexpr Cell ERASED_CELL{' ', DEFAULT_FOREGROUND, DEFAULT_BACKGROUND};
 constexpr Cell UNKNOWN_CELL{0, 0xFF, 0xFF};
 constexpr Pen ERASE_PEN{DEFAULT_FOREGROUND, DEFAULT_BACKGROUND};
 constexpr int UNKNOWN = 0;
+constexpr std::string_view SAVE_CURSOR = "\x1b"
+                                         "7"; // DECSC: save place and colours
+constexpr std::string_view RESTORE_CURSOR = "\x1b"
+                                            "8"; // DECRC: bring them back
+// A place is worth a saved cursor when reaching it otherwise costs this much: more than
+// DECRC and the move on from it, and the DECSC soon paid back.
+constexpr int PARK_WORTH = 6;
+
+// CSI n b: REP, the character just written n more times; a count of 1 is left out.
+int repeat_cost(int n) {
+    return n == 1 ? 3 : 3 + parameter_digits(n);
+}
 
 // Cells are three bytes with no padding, so equal bytes are equal cells.
 static_assert(std::has_unique_object_representations_v<Cell>);
@@ -104,10 +117,21 @@ std::string Presenter::frame(const Screen& screen, TerminalSize size) {
         }
         if (!shadow_known_) begin_repaint(out);
         draw_changes(out, screen);
-        if (screen.cursor_visible) place_cursor(out, screen);
+        if (screen.cursor_visible) {
+            place_cursor(out, screen);
+        } else if (cursor_shown_ != false) {
+            // A DECRC may have shown it again.
+            out += HIDE_CURSOR;
+            cursor_shown_ = false;
+        }
     }
     if (screen.pending_bells > 0) out += '\a'; // BEL
     return out;
+}
+
+void Presenter::set_repertoire(TerminalRepertoire repertoire) {
+    repertoire_ = repertoire;
+    if (!repertoire_.saved_cursor) saved_.reset();
 }
 
 void Presenter::invalidate() {
@@ -122,6 +146,9 @@ void Presenter::forget_contents() {
     shadow_known_ = false;
     cursor_row_ = UNKNOWN;
     cursor_column_ = UNKNOWN;
+    // A resized or reset terminal may have moved or dropped the cursor it saved.
+    saved_.reset();
+    park_wanted_.reset();
 }
 
 void Presenter::draw_notice(std::string& out, TerminalSize size) {
@@ -214,6 +241,19 @@ CursorMove Presenter::move_in_pen(const Screen& screen, CursorSpot from, CursorS
 Presenter::Transition Presenter::transition(const Screen& screen, CursorSpot from,
                                             const std::optional<Pen>& pen, CursorSpot to,
                                             Pen wanted) const {
+    Transition best = plain_transition(screen, from, pen, to, wanted);
+    // DECRC brings back the saved place and its colours, from which the way on may be short.
+    if (saved_ && best.cost() > ESCAPE_BYTES) {
+        Transition restored = plain_transition(screen, saved_->spot, saved_->pen, to, wanted);
+        restored.restore = true;
+        if (restored.cost() < best.cost()) best = restored;
+    }
+    return best;
+}
+
+Presenter::Transition Presenter::plain_transition(const Screen& screen, CursorSpot from,
+                                                  const std::optional<Pen>& pen, CursorSpot to,
+                                                  Pen wanted) const {
     // The move can come before the colour change, rewriting in the colours in force, or
     // after it, rewriting in the new ones.
     Transition best;
@@ -285,21 +325,123 @@ std::vector<std::size_t> Presenter::plan_order(const Screen& screen, const std::
     return total_of(by_colour) < total_of(in_screen_order) ? by_colour : in_screen_order;
 }
 
+std::optional<std::size_t> Presenter::park_at(const Screen& screen, const std::vector<Run>& runs,
+                                              const std::vector<std::size_t>& order,
+                                              std::optional<SavedCursor>& park_wanted) const {
+    if (!repertoire_.saved_cursor || order.size() < 2) return std::nullopt;
+    auto start_of = [&runs](std::size_t i) { return CursorSpot{runs[i].row, runs[i].first}; };
+    // What the saved cursor saves this frame, in the order planned.
+    // Parking where the plan still goes back to the cursor saved would lose that way back.
+    int saving = 0;
+    std::size_t last_restore = 0;
+    CursorSpot from{cursor_row_, cursor_column_};
+    std::optional<Pen> pen = pen_;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const Transition step = transition(screen, from, pen, start_of(i), runs[i].pen);
+        saving +=
+            plain_transition(screen, from, pen, start_of(i), runs[i].pen).cost() - step.cost();
+        if (step.restore) last_restore = k;
+        from = spot_after(runs[i]);
+        pen = runs[i].pen;
+    }
+    // The next frame is likely to change the same places: the start of a run that is dear
+    // to reach from the end of every other run (a counter away from the field) is where a
+    // saved cursor serves it, when it saves more there than where it stands.
+    std::optional<std::size_t> best;
+    int best_cost = std::max(PARK_WORTH - 1, saving + ESCAPE_BYTES);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Run& run = runs[order[k]];
+        if (saved_ && saved_->spot == start_of(order[k]) && saved_->pen == run.pen) continue;
+        int isolation = std::numeric_limits<int>::max();
+        for (std::size_t j : order) {
+            if (j == order[k]) continue;
+            isolation =
+                std::min(isolation, plain_transition(screen, spot_after(runs[j]), runs[j].pen,
+                                                     start_of(order[k]), run.pen)
+                                        .cost());
+        }
+        if (isolation > best_cost) {
+            best = k;
+            best_cost = isolation;
+        }
+    }
+    // Before the last way back the next frame parks there instead, planned without it.
+    if (best && saving > 0 && *best < last_restore) {
+        park_wanted = SavedCursor{start_of(order[*best]), runs[order[*best]].pen, {}, {}};
+        return std::nullopt;
+    }
+    return best;
+}
+
+void Presenter::append_run_glyphs(std::string& out, const Screen& screen, const Run& run) const {
+    if (!repertoire_.repeat_character) {
+        append_glyphs(out, screen, run.row, run.first, run.last + 1);
+        return;
+    }
+    // Each stretch of one character: written once, then repeated where REP is shorter.
+    for (int column = run.first; column <= run.last;) {
+        const std::uint8_t ch = screen.at(Row{run.row}, Col{column}).ch;
+        int end = column + 1;
+        while (end <= run.last && screen.at(Row{run.row}, Col{end}).ch == ch)
+            ++end;
+        const std::string_view glyph = cp437_utf8(ch);
+        const int more = end - column - 1;
+        out += glyph;
+        if (more > 0 && repeat_cost(more) < more * static_cast<int>(glyph.size())) {
+            out += "\x1b["; // CSI n b: REP, the glyph n more times
+            if (more != 1) out += std::to_string(more);
+            out += 'b';
+        } else {
+            for (int k = 0; k < more; ++k)
+                out += glyph;
+        }
+        column = end;
+    }
+}
+
 void Presenter::draw_changes(std::string& out, const Screen& screen) {
     std::vector<Run> runs = collect_runs(screen);
     if (runs.empty()) return;
     std::optional<CursorSpot> finish;
     if (screen.cursor_visible) finish = cursor_target(screen);
-    for (std::size_t i : plan_order(screen, runs, finish)) {
-        const Run& run = runs[i];
+    // A better place found last frame: the cursor saved now is given up, and the frame
+    // is planned without it.
+    const std::optional<SavedCursor> wanted = park_wanted_;
+    park_wanted_.reset();
+    if (wanted) saved_.reset();
+    const std::vector<std::size_t> order = plan_order(screen, runs, finish);
+    std::optional<std::size_t> park;
+    for (std::size_t k = 0; wanted && k < order.size(); ++k) {
+        const Run& run = runs[order[k]];
+        if (CursorSpot{run.row, run.first} == wanted->spot && run.pen == wanted->pen) park = k;
+    }
+    if (!park) park = park_at(screen, runs, order, park_wanted_);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Run& run = runs[order[k]];
         // Cells drawn earlier in this frame may now be rewritten, so the move is chosen
         // again against the shadow as it stands.
         Transition step =
             transition(screen, {cursor_row_, cursor_column_}, pen_, {run.row, run.first}, run.pen);
+        if (step.restore) {
+            // The terminal takes the saved colours as its own again, and so does the shadow.
+            // Some terminals bring back the cursor's visibility and shape too, others not:
+            // where they differ from those saved, they are no longer known.
+            out += RESTORE_CURSOR;
+            if (cursor_shown_ != saved_->cursor_shown) cursor_shown_.reset();
+            if (cursor_shape_ != saved_->cursor_shape) cursor_shape_.reset();
+            cursor_row_ = saved_->spot.row;
+            cursor_column_ = saved_->spot.column;
+            pen_ = saved_->pen;
+        }
         if (step.pen_first) set_pen(out, run.pen);
         move_to(out, screen, step.move, {run.row, run.first});
         set_pen(out, run.pen);
-        append_glyphs(out, screen, run.row, run.first, run.last + 1);
+        if (park == k) {
+            out += SAVE_CURSOR;
+            saved_ = SavedCursor{{run.row, run.first}, run.pen, cursor_shown_, cursor_shape_};
+        }
+        append_run_glyphs(out, screen, run);
         for (int column = run.first; column <= run.last; ++column)
             shadow_[run.row - 1][column - 1] = screen.at(Row{run.row}, Col{column});
         CursorSpot after = spot_after(run);

@@ -21,6 +21,8 @@ constexpr Pen ERASE_PEN{7, 0};
 constexpr int ERASE_BYTES = 4;
 constexpr int VISIBILITY_BYTES = 6;
 constexpr int SHAPE_BYTES = 5;
+// DECRC.
+constexpr int RESTORE_BYTES = 2;
 
 int digits(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
@@ -128,11 +130,28 @@ class FloorSearch {
                     runs_.back().pen != pen) {
                     runs_.push_back(Run{row, column, column, pen, 0});
                 }
+                const bool repeats = start_.repeat_character && runs_.back().last == column - 1 &&
+                                     runs_.back().first < column &&
+                                     wanted_.at(Row{row}, Col{column - 1}).ch == cell.ch;
                 runs_.back().last = column;
-                runs_.back().glyph_bytes += utf8_bytes(cell.ch);
+                if (repeats) {
+                    // A stretch of one glyph: the glyph and the cheaper of its copies or REP.
+                    int& stretch = stretch_[row - 1];
+                    ++stretch;
+                    runs_.back().glyph_bytes += stretch_step(stretch, utf8_bytes(cell.ch));
+                } else {
+                    stretch_[row - 1] = 0;
+                    runs_.back().glyph_bytes += utf8_bytes(cell.ch);
+                }
                 owner_[row - 1][column - 1] = static_cast<int>(runs_.size()) - 1;
             }
         }
+    }
+
+    // What the n-th copy of a glyph after the first adds: a copy, or REP's bytes grown.
+    static int stretch_step(int n, int glyph) {
+        auto cost = [glyph](int k) { return std::min(k * glyph, k == 0 ? 0 : csi(k)); };
+        return cost(n) - cost(n - 1);
     }
 
     // After a run the cursor stands past it; past column 80 it stays on the terminal's
@@ -175,6 +194,7 @@ class FloorSearch {
         if (row0 != row) {
             vertical = std::min(csi(std::abs(row - row0)), csi(row));
             if (row > row0) vertical = std::min(vertical, row - row0);
+            if (row0 - row == 1) vertical = std::min(vertical, 2); // RI
         }
         // The column step without rewriting: none, CUF or CUB, BSs, CHA, CR.
         int horizontal = 0;
@@ -208,8 +228,25 @@ class FloorSearch {
         return m;
     }
 
+    // The colour change and the move to a run, or DECRC and then those from the saved cursor.
     Moves moves_to_run(int row0, int column0, const std::optional<Pen>& pen, const Run& to) const {
-        return moves(row0, column0, to.row, to.first, {pen, to.pen});
+        Moves m = moves(row0, column0, to.row, to.first, {pen, to.pen});
+        add_to(m, pen_change_cost(pen, to.pen));
+        if (start_.saved) {
+            const SavedPlace& s = *start_.saved;
+            Moves restored = moves(s.row, s.column, to.row, to.first, {s.pen, to.pen});
+            add_to(restored, RESTORE_BYTES + pen_change_cost(s.pen, to.pen));
+            m.free = std::min(m.free, restored.free);
+            m.dependent.insert(m.dependent.end(), restored.dependent.begin(),
+                               restored.dependent.end());
+        }
+        return m;
+    }
+
+    static void add_to(Moves& m, int extra) {
+        m.free += extra;
+        for (Dependent& d : m.dependent)
+            d.cost += extra;
     }
 
     int finish_from(int row0, int column0, const std::optional<Pen>& pen,
@@ -228,16 +265,13 @@ class FloorSearch {
         const std::size_t sets = std::size_t{1} << n;
         std::vector<int> cost(sets * n, NONE);
         std::vector<Moves> steps(n * n);
-        std::vector<int> colour(n * n);
         for (std::size_t j = 0; j < n; ++j) {
-            cost[(std::size_t{1} << j) * n + j] = pen_change_cost(pen, runs_[j].pen) +
-                                                  moves_to_run(row, column, pen, runs_[j]).best(0) +
-                                                  runs_[j].glyph_bytes;
+            cost[(std::size_t{1} << j) * n + j] =
+                moves_to_run(row, column, pen, runs_[j]).best(0) + runs_[j].glyph_bytes;
             for (std::size_t i = 0; i < n; ++i) {
                 if (i == j) continue;
                 auto [r, c] = end_of(runs_[i]);
                 steps[i * n + j] = moves_to_run(r, c, runs_[i].pen, runs_[j]);
-                colour[i * n + j] = pen_change_cost(runs_[i].pen, runs_[j].pen);
             }
         }
         for (std::size_t set = 1; set < sets; ++set) {
@@ -247,8 +281,8 @@ class FloorSearch {
                 for (std::size_t next = 0; next < n; ++next) {
                     if (set & (std::size_t{1} << next)) continue;
                     const std::size_t grown = set | (std::size_t{1} << next);
-                    const int total = here + colour[last * n + next] +
-                                      steps[last * n + next].best(set) + runs_[next].glyph_bytes;
+                    const int total =
+                        here + steps[last * n + next].best(set) + runs_[next].glyph_bytes;
                     cost[grown * n + next] = std::min(cost[grown * n + next], total);
                 }
             }
@@ -267,8 +301,7 @@ class FloorSearch {
         int total = 0;
         for (std::size_t j = 0; j < runs_.size(); ++j) {
             const Run& run = runs_[j];
-            total += pen_change_cost(pen, run.pen) +
-                     moves_to_run(row, column, pen, run).best_in_order(static_cast<int>(j)) +
+            total += moves_to_run(row, column, pen, run).best_in_order(static_cast<int>(j)) +
                      run.glyph_bytes;
             pen = run.pen;
             std::tie(row, column) = end_of(run);
@@ -280,10 +313,36 @@ class FloorSearch {
     const Screen& wanted_;
     std::vector<Run> runs_;
     std::array<std::array<int, SCREEN_COLUMNS>, SCREEN_ROWS> owner_{};
+    // The copies after the first of the glyph that ends each row's last run so far.
+    std::array<int, SCREEN_ROWS> stretch_{};
 };
 
 } // namespace
 
 Floor byte_floor(const FloorStart& start, const Screen& wanted) {
     return FloorSearch(start, wanted).run();
+}
+
+Floor saved_cursor_floor(FloorStart start, const Screen& wanted) {
+    start.saved.reset();
+    Floor best = byte_floor(start, wanted);
+    // A repaint comes after the terminal was reset or resized: nothing saved survives.
+    if (start.shown == nullptr) return best;
+    const Screen& shown = *start.shown;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const Cell& cell = wanted.at(Row{row}, Col{column});
+            if (cell == shown.at(Row{row}, Col{column})) continue;
+            // Only where a run starts: after an unchanged cell or one of other colours.
+            if (column > 1) {
+                const Cell& left = wanted.at(Row{row}, Col{column - 1});
+                if (left != shown.at(Row{row}, Col{column - 1}) && pen_of(left) == pen_of(cell))
+                    continue;
+            }
+            start.saved = SavedPlace{row, column, pen_of(cell)};
+            const Floor floor = byte_floor(start, wanted);
+            if (floor.bytes < best.bytes) best = floor;
+        }
+    }
+    return best;
 }

@@ -83,7 +83,7 @@ std::string new_cell(int x, int y) {
 }
 
 Update update(std::string name, const std::vector<Screen>& screens, std::size_t measured) {
-    Update result{std::move(name), {}, measured};
+    Update result{std::move(name), {}, {}, measured};
     for (const Screen& s : screens)
         result.frames.push_back(ShownFrame{s, TerminalSize{}});
     return result;
@@ -156,16 +156,65 @@ std::vector<Update> presenter_updates() {
 
     screens = record(keys(new_cell(1, 1) + "c"), fill_completely);
     updates.push_back(update("Clear all, full field", screens, screens.size() - 1));
+
+    screens = record(keys(blinker + "rrrr"));
+    updates.push_back(update("blinker, steps 2 to 4", screens, screens.size() - 3));
+
+    // xterm, VTE, kitty, tmux, xterm.js and others told by their answers.
+    const TerminalRepertoire full{true, true};
+    for (const std::size_t i : {0u, 4u, 1u, 7u, 2u, 3u}) {
+        Update carried = updates[i];
+        carried.name += ", REP and DECSC";
+        carried.repertoire = full;
+        updates.push_back(std::move(carried));
+    }
+    screens = record(keys(blinker + "rrrrrrr"));
+    updates.push_back(update("blinker, steps 4 to 7", screens, screens.size() - 4));
+    updates.push_back(updates.back());
+    updates.back().name += ", REP and DECSC";
+    updates.back().repertoire = full;
+    screens = record(keys(new_cell(1, 1) + "rrrr"), fill_randomly);
+    updates.push_back(update("40% field, steps 2 to 4", screens, screens.size() - 3));
+    updates.push_back(updates.back());
+    updates.back().name += ", REP and DECSC";
+    updates.back().repertoire = full;
+    screens = record(keys(glider + "rrrrrrrr"));
+    updates.push_back(update("glider, steps 5 to 8", screens, screens.size() - 4));
+    updates.push_back(updates.back());
+    updates.back().name += ", REP and DECSC";
+    updates.back().repertoire = full;
     return updates;
 }
+
+namespace {
+
+// Feeds the bytes to the emulator, noting where it stood and in which colours at each DECSC:
+// the saved cursor as the terminal keeps it, not as the presenter believes it.
+void feed_noting_saves(VtermScreen& term, std::string_view bytes,
+                       std::optional<SavedPlace>& saved) {
+    constexpr std::string_view SAVE = "\x1b"
+                                      "7"; // DECSC
+    for (std::size_t at = bytes.find(SAVE); at != std::string_view::npos; at = bytes.find(SAVE)) {
+        term.feed(bytes.substr(0, at));
+        const FloorStart here = floor_start(term, nullptr);
+        if (here.pen) saved = SavedPlace{here.cursor_row, here.cursor_column, *here.pen};
+        term.feed(SAVE);
+        bytes.remove_prefix(at + SAVE.size());
+    }
+    term.feed(bytes);
+}
+
+} // namespace
 
 UpdateFigures measure_update(const Update& update) {
     UpdateFigures figures;
     Presenter presenter;
+    presenter.set_repertoire(update.repertoire);
     VtermScreen term(SCREEN_ROWS, SCREEN_COLUMNS);
     term.feed(setup_sequence(CursorDialect::decscusr));
     const Screen* shown = nullptr;
     std::optional<TerminalSize> last_size;
+    std::optional<SavedPlace> saved;
     for (std::size_t i = 0; i < update.frames.size(); ++i) {
         const ShownFrame& frame = update.frames[i];
         if (frame.size.rows != term.rows() || frame.size.columns != term.columns()) {
@@ -174,14 +223,19 @@ UpdateFigures measure_update(const Update& update) {
         // The presenter repaints at the first frame and after a change of size.
         if (last_size != frame.size) shown = nullptr;
         last_size = frame.size;
-        const FloorStart start = floor_start(term, shown);
+        FloorStart start = floor_start(term, shown);
+        start.repeat_character = update.repertoire.repeat_character;
+        start.saved = saved;
         const std::string bytes = presenter.frame(frame.screen, frame.size);
-        term.feed(bytes);
+        feed_noting_saves(term, bytes, saved);
         if (i >= update.measured) {
-            const Floor floor = byte_floor(start, frame.screen);
+            const Floor floor = update.repertoire.saved_cursor
+                                    ? saved_cursor_floor(start, frame.screen)
+                                    : byte_floor(start, frame.screen);
             figures.bytes += bytes.size();
             figures.floor += floor.bytes;
             figures.exact = figures.exact && floor.exact;
+            ++figures.frames;
         }
         std::string differences = term.compare_with(frame.screen);
         if (figures.wrong.empty() && !differences.empty()) {

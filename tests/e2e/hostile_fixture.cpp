@@ -39,8 +39,10 @@ int expected_foreground(int row, int column, bool command_line) {
 
 std::string stray_output(std::string_view bytes) {
     // CUP, CUU, CUD, CUF, CUB, CHA, VPA, ED, EL, SGR, mode set and reset, DECSCUSR (" q"),
-    // XTSAVE and XTRESTORE, DA1.
-    constexpr std::string_view CSI_FINALS = "HABCDGdJKmhlqsrc";
+    // XTSAVE and XTRESTORE, DA1, REP.
+    constexpr std::string_view CSI_FINALS = "HABCDGdJKmhlqsrcb";
+    // DECSC, DECRC, RI and IND: an escape and one byte.
+    constexpr std::string_view ESCAPE_FINALS = "78MD";
     // The strings the session sends: its questions, the cursor colour and its reset.
     constexpr std::string_view SESSION_STRINGS[] = {
         "\x1b]10;?\x07",                  // OSC 10 ?: the foreground asked
@@ -62,6 +64,11 @@ std::string stray_output(std::string_view bytes) {
                 }
             }
             if (session_string) continue;
+            if (i + 1 < bytes.size() &&
+                ESCAPE_FINALS.find(bytes[i + 1]) != std::string_view::npos) {
+                i += 2;
+                continue;
+            }
             if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
                 return "an escape that starts no CSI" + where_in(bytes, i);
             }

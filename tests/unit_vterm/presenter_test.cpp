@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -60,11 +61,17 @@ void put(int row, int column, std::uint8_t ch, std::uint8_t fg = 7, std::uint8_t
 
 // The first character outside escape sequences that a cell must never produce: a C0
 // control other than the CR, LF, BS and BEL the presenter moves and rings with, DEL, a C1
-// control, or broken UTF-8 (reported as U+FFFD). Every escape must start a CSI sequence.
+// control, or broken UTF-8 (reported as U+FFFD). Every escape must start a CSI sequence or
+// be one of the presenter's own: DECSC, DECRC, RI and IND.
 std::optional<char32_t> stray_control(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1b && i + 1 < bytes.size() &&
+            std::string_view("78MD").find(bytes[i + 1]) != std::string_view::npos) {
+            i += 2;
+            continue;
+        }
         if (byte == 0x1b) {
             if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return U'\x1b';
             i += 2;
@@ -286,6 +293,104 @@ TEST_F(PresenterReplay, CursorMovesTakeTheCheapestWay) {
         replay.feed(bytes);
         EXPECT_EQ(replay.compare_with(screen()), "");
         EXPECT_LE(bytes.size(), c.cheapest.size()) << spelled(bytes);
+    }
+}
+
+// Where the terminal carries REP, a row of one glyph is the glyph and a count: the start-up
+// screen's rows of dots come to a few bytes each, and show as they should.
+TEST_F(PresenterReplay, RowsOfOneGlyphAreRepeatedWhereTheTerminalCarriesRep) {
+    draw_startup_like_screen();
+    // Four middle dots, two bytes of UTF-8 each: REP pays from three copies on.
+    for (int column = 1; column <= 4; ++column)
+        put(3, column, 0xFA);
+    presenter.set_repertoire({.repeat_character = true});
+    const std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    // CSI 74 b: REP, 74 more dots after the first.
+    EXPECT_EQ(count_of(bytes, "\x1b[74b"), 19) << spelled(bytes);
+    EXPECT_EQ(count_of(bytes, "\xc2\xb7\x1b[3b.\x1b[70b"), 1) << spelled(bytes);
+    EXPECT_LT(bytes.size(), 400u);
+}
+
+// Without REP known, nothing is repeated: a terminal without it would show one dot a row.
+TEST_F(PresenterReplay, NothingIsRepeatedWhereRepIsNotKnown) {
+    draw_startup_like_screen();
+    const std::string bytes = show();
+    EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_EQ(bytes.find('b'), std::string::npos) << spelled(bytes);
+}
+
+// The game's steps: a few cells of the field and the counter, far below in its own colour.
+// Where the terminal carries DECSC/DECRC the counter's place is saved once, and each step
+// comes back to it, in its colour, in two bytes.
+TEST_F(PresenterReplay, ASavedCursorBringsFramesBackToTheCounter) {
+    auto step = [](int tick) {
+        // A blinker, turning: (11,4..6) upright on odd ticks, (10..12,5) level on even ones.
+        const bool upright = tick % 2 == 1;
+        put(4, 11, upright ? 'X' : '.');
+        put(6, 11, upright ? 'X' : '.');
+        put(5, 10, upright ? '.' : 'X');
+        put(5, 12, upright ? '.' : 'X');
+        put(5, 11, 'X');
+        move_cursor(Row{23}, Col{69});
+        set_foreground(3);
+        write_number(static_cast<float>(tick));
+        set_foreground(7);
+    };
+    Presenter plain;
+    VtermScreen plain_terminal(SCREEN_ROWS, SCREEN_COLUMNS);
+    plain_terminal.feed("\x1b[?7l"); // DECAWM reset, as the session leaves it
+    presenter.set_repertoire({.saved_cursor = true});
+    draw_startup_like_screen();
+    step(0);
+    show();
+    plain_terminal.feed(plain.frame(screen(), {}));
+    std::size_t saved_bytes = 0;
+    std::size_t plain_bytes = 0;
+    std::string all;
+    for (int tick = 1; tick <= 8; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        step(tick);
+        const std::string bytes = show();
+        const std::string plain_frame = plain.frame(screen(), {});
+        plain_terminal.feed(plain_frame);
+        ASSERT_EQ(terminal.compare_with(screen()), "") << spelled(bytes);
+        ASSERT_EQ(plain_terminal.compare_with(screen()), "");
+        all += bytes;
+        if (tick > 2) {
+            saved_bytes += bytes.size();
+            plain_bytes += plain_frame.size();
+        }
+    }
+    EXPECT_EQ(count_of(all, "\x1b"
+                            "7"),
+              1)
+        << "saved once: " << spelled(all);
+    EXPECT_GE(count_of(all, "\x1b"
+                            "8"),
+              3)
+        << spelled(all);
+    // Every other step comes back by DECRC in place of a CUP and an SGR, 11 bytes less.
+    EXPECT_LE(saved_bytes + 3 * 9, plain_bytes) << spelled(all);
+}
+
+// DECRC brings back the colours saved with the place, which are then the colours in force:
+// what is written next without an SGR has them.
+TEST_F(PresenterReplay, ColoursBroughtBackByDecrcAreTheColoursInForce) {
+    presenter.set_repertoire({.saved_cursor = true});
+    put(20, 70, '1', 3);
+    put(2, 5, 'a');
+    show();
+    // The same places change again and again; the colours alternate between them.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        put(20, 70, static_cast<std::uint8_t>('2' + round), 3);
+        put(20, 71, static_cast<std::uint8_t>('a' + round), round % 2 == 0 ? 4 : 3);
+        put(2, 5, static_cast<std::uint8_t>('b' + round));
+        put(2, 6, static_cast<std::uint8_t>('b' + round), round % 3 == 0 ? 4 : 7);
+        const std::string bytes = show();
+        ASSERT_EQ(terminal.compare_with(screen()), "") << spelled(bytes);
+        ASSERT_EQ(show(), "");
     }
 }
 
@@ -604,16 +709,20 @@ std::string as_emacs_term_takes_them(std::string_view bytes) {
 // Random changes of every kind, each followed by a frame: the replay must match the model
 // every time, and a second frame must find nothing left to send.
 // Also where LF returns the carriage as well (output modes that turn it into CR LF, shown
-// here by the emulator's LNM), and in Emacs's term, told that CHA and VPA go astray there.
+// here by the emulator's LNM), in Emacs's term, told that CHA and VPA go astray there, and
+// where the terminal carries REP and DECSC/DECRC.
 TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
+    const TerminalRepertoire full{.repeat_character = true, .saved_cursor = true};
     struct Run {
         unsigned seed;
         bool line_feed_keeps_column;
         bool emacs_term = false;
+        TerminalRepertoire repertoire{};
     };
-    for (auto [seed, line_feed_keeps_column, emacs_term] :
+    for (auto [seed, line_feed_keeps_column, emacs_term, repertoire] :
          {Run{1u, true}, Run{2u, true}, Run{3u, true}, Run{4u, true}, Run{5u, false},
-          Run{6u, false}, Run{7u, true, true}, Run{8u, true, true}}) {
+          Run{6u, false}, Run{7u, true, true}, Run{8u, true, true}, Run{9u, true, false, full},
+          Run{10u, true, false, full}, Run{11u, false, false, full}, Run{12u, true, true, full}}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) {
@@ -623,6 +732,7 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
         Presenter fresh;
         fresh.set_line_feed_keeps_column(line_feed_keeps_column);
         fresh.set_column_and_row_addressing(!emacs_term);
+        fresh.set_repertoire(repertoire);
         VtermScreen replay(SCREEN_ROWS, SCREEN_COLUMNS);
         replay.feed(setup_sequence(CursorDialect::decscusr));
         if (!line_feed_keeps_column) replay.feed("\x1b[20h"); // LNM set: LF also returns

@@ -18,6 +18,9 @@ struct MoveCase {
     std::string_view bytes;
 };
 
+constexpr std::string_view IND = "\x1b"
+                                 "D"; // index: one row down
+
 // Nothing on the screen can be rewritten: every move is a sequence or a control character.
 constexpr auto no_rewrite = [](int, int, int, int) { return -1; };
 
@@ -43,10 +46,14 @@ TEST(CursorMoves, TheCheapestMoveAndItsBytes) {
         {{5, 10}, {5, 8}, true, "\b\b"},
         {{5, 10}, {5, 1}, true, "\r"},
         {{5, 0}, {5, 3}, true, "\x1b[3G"},
-        // Up and down: CUU, LF where it keeps the column, CUD where it does not, VPA.
-        {{5, 10}, {4, 10}, true, "\x1b[A"},
+        // Up and down: RI one row up, CUU further, LF where it keeps the column, IND one row
+        // down where it does not, CUD further (IND ties at two rows), VPA.
+        {{5, 10}, {4, 10}, true, "\x1bM"},
+        {{2, 10}, {1, 10}, true, "\x1bM"},
+        {{15, 10}, {13, 10}, true, "\x1b[2A"},
         {{5, 10}, {6, 10}, true, "\n"},
-        {{5, 10}, {6, 10}, false, "\x1b[B"},
+        {{5, 10}, {6, 10}, false, IND},
+        {{15, 10}, {17, 10}, false, "\x1b[2B"},
         {{5, 10}, {20, 10}, true, "\x1b[20d"},
         {{0, 10}, {7, 10}, true, "\x1b[7d"},
         // Both: LF then CR, which may follow a line feed that returns the carriage anyway.

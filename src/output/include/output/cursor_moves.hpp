@@ -35,10 +35,18 @@ using RewriteCells = std::function<void(std::string& out, int row, int from, int
 
 // One way from a spot to a target: an optional vertical step and an optional
 // horizontal step, or a CUP that does both. Only sequences every terminal in use and
-// the Linux console understand: CUP, CHA, VPA, CUU/CUD/CUF/CUB, CR, LF and BS (CHA and VPA
-// only where they go where they say).
+// the Linux console understand: CUP, CHA, VPA, CUU/CUD/CUF/CUB, CR, LF, BS, and the
+// VT100's RI and IND (CHA and VPA only where they go where they say).
 struct CursorMove {
-    enum class Vertical : unsigned char { none, up, down, line_feeds, to_row };
+    enum class Vertical : unsigned char {
+        none,
+        up,
+        down,
+        line_feeds,
+        to_row,
+        reverse_index,
+        indexes,
+    };
     enum class Horizontal : unsigned char {
         none,
         forward,

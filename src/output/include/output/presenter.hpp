@@ -24,9 +24,20 @@ bool screen_fits(TerminalSize size);
 // The notice shown instead of the screen, before it is fitted to the terminal.
 std::string notice_text(TerminalSize size);
 
+// What the terminal is known to carry beyond the moves every terminal has; off where it
+// is not known.
+struct TerminalRepertoire {
+    // REP (CSI n b): the character just written, repeated.
+    bool repeat_character = false;
+    // DECSC and DECRC: the cursor's place and colours saved, and brought back in two bytes.
+    bool saved_cursor = false;
+    bool operator==(const TerminalRepertoire&) const = default;
+};
+
 class Presenter {
   public:
     void set_cursor_dialect(CursorDialect dialect) { cursor_dialect_ = dialect; }
+    void set_repertoire(TerminalRepertoire repertoire);
     // Whether an erase fills with the active background colour (bce). Where it does not
     // (GNU screen by default), a repaint writes the blank cells too, so they are black
     // and not the terminal's own background.
@@ -65,8 +76,20 @@ class Presenter {
         CursorMove move;
         // The colour change comes before the move, which then rewrites in the new colours.
         bool pen_first = false;
-        int cost() const { return pen_cost + move.cost; }
+        // DECRC first: the move and the colour change start from the saved cursor.
+        bool restore = false;
+        int cost() const { return (restore ? ESCAPE_BYTES : 0) + pen_cost + move.cost; }
     };
+    // A cursor saved with DECSC: where, and in which colours, DECRC brings it back; and
+    // the cursor's visibility and shape then, which some terminals bring back as well.
+    struct SavedCursor {
+        CursorSpot spot;
+        Pen pen;
+        std::optional<bool> cursor_shown;
+        std::optional<CursorShape> cursor_shape;
+    };
+    // DECSC and DECRC are an escape and one byte.
+    static constexpr int ESCAPE_BYTES = 2;
     // Up to this many runs a frame tries every order of them (at most
     // MAX_EXACT_ORDER_RUNS); beyond, a few orders.
     static constexpr std::size_t ORDER_SEARCH_LIMIT = 10;
@@ -78,6 +101,15 @@ class Presenter {
                                         std::optional<CursorSpot> finish) const;
     Transition transition(const Screen& screen, CursorSpot from, const std::optional<Pen>& pen,
                           CursorSpot to, Pen wanted) const;
+    Transition plain_transition(const Screen& screen, CursorSpot from,
+                                const std::optional<Pen>& pen, CursorSpot to, Pen wanted) const;
+    // The run of this frame, in drawing order, at whose start to save the cursor; none
+    // where the saved one still serves or no place is worth it.
+    // park_wanted: a place to park at next frame, where parking now would cost this one.
+    std::optional<std::size_t> park_at(const Screen& screen, const std::vector<Run>& runs,
+                                       const std::vector<std::size_t>& order,
+                                       std::optional<SavedCursor>& park_wanted) const;
+    void append_run_glyphs(std::string& out, const Screen& screen, const Run& run) const;
     CursorMove move_in_pen(const Screen& screen, CursorSpot from, CursorSpot to,
                            const std::optional<Pen>& pen) const;
     // Bytes to rewrite columns [from, to) of a row as the terminal shows them, in pen;
@@ -110,6 +142,11 @@ class Presenter {
     // The screen's rows the terminal has: 24 or 25.
     int shown_rows_ = SCREEN_ROWS;
     CursorDialect cursor_dialect_ = CursorDialect::decscusr;
+    TerminalRepertoire repertoire_;
+    // The cursor this presenter saved, while the terminal still holds it.
+    std::optional<SavedCursor> saved_;
+    // Where the next frame saves the cursor, found better than where it is saved.
+    std::optional<SavedCursor> park_wanted_;
     bool erase_uses_background_ = true;
     TerminalMoves moves_;
 };
