@@ -7,6 +7,7 @@
 #include "core/board.hpp"
 #include "core/generation.hpp"
 #include "patterns/atomic_file.hpp"
+#include "patterns/pattern_reader.hpp"
 #include "patterns/rle_writer.hpp"
 
 #include <cstdint>
@@ -17,9 +18,8 @@ namespace {
 std::string save_path;
 std::vector<std::string> saved_notes;
 
-// The field's top-left cell on Golly's bounded plane of the same size, centred on 0,0.
-constexpr int PLANE_LEFT = -(FIELD_WIDTH / 2);
-constexpr int PLANE_TOP = -(FIELD_HEIGHT / 2);
+// The save places the field on Golly's bounded plane of the field's own size.
+static_assert(PLANE_WIDTH == FIELD_WIDTH && PLANE_HEIGHT == FIELD_HEIGHT);
 
 // The whole field as a pattern, its box the field itself, so that reading it back puts
 // every cell where it was.
@@ -52,9 +52,9 @@ bool save_field() {
 std::string field_rle(const std::vector<std::string>& notes) {
     // The counter is whole and exact up to where it stops growing.
     const auto generation = static_cast<std::int64_t>(tick());
-    const RleHead head{notes,
-                       {"generation " + std::to_string(generation)},
-                       RlePlace{PLANE_LEFT, PLANE_TOP, generation}};
+    // Whatever is saved can be loaded again: the comments give way to the size limit.
+    const RleHead head{
+        notes, {}, RlePlace{PLANE_LEFT, PLANE_TOP, generation}, MAX_PATTERN_FILE_BYTES};
     return write_rle(field_pattern(), head);
 }
 

@@ -1,6 +1,9 @@
 // Command-line options read the GNU way: short and long forms, bundling, values, "--".
 #include "app/option_parser.hpp"
 
+#include "patterns/utf8.hpp"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -108,24 +111,28 @@ ParsedArguments parse_options(std::span<const std::string_view> arguments,
 
 std::string printable_argument(std::string_view argument) {
     std::string shown;
-    for (std::size_t at = 0; at < argument.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(argument[at]);
-        const auto next =
-            at + 1 < argument.size() ? static_cast<unsigned char>(argument[at + 1]) : 0;
-        // C1 controls arrive in UTF-8 as 0xC2 followed by 0x80 to 0x9F.
-        const bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
-        if (byte < 0x20 || byte == 0x7F || c1) {
+    const auto escape = [&](std::string_view bytes) {
+        for (char byte : bytes) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
             shown += escaped;
-            if (c1) {
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", next);
-                shown += escaped;
-                ++at;
-            }
-        } else {
-            shown += static_cast<char>(byte);
         }
+    };
+    for (std::size_t at = 0; at < argument.size();) {
+        const auto byte = static_cast<unsigned char>(argument[at]);
+        // A byte that starts no UTF-8 character is escaped alone: raw 0x80..0x9F are C1
+        // controls to a terminal that reads 8-bit codes, and no terminal shows the others
+        // as what the name holds.
+        const std::size_t length = std::max<std::size_t>(utf8_length(argument, at), 1);
+        const std::string_view character = argument.substr(at, length);
+        const bool control = byte < 0x20 || byte == 0x7F || utf8_length(argument, at) == 0 ||
+                             is_encoded_c1(argument, at, length);
+        if (control) {
+            escape(character);
+        } else {
+            shown += character;
+        }
+        at += length;
     }
     return shown;
 }

@@ -41,8 +41,12 @@ std::string prepare_start(const PatternOptions& options, StartState& start) {
         // An empty name shown as such, not as nothing before the colon.
         const std::string shown_path = path.empty() ? "''" : printable_argument(path);
         if (!read.ok()) return shown_path + ": " + read.error;
+        // A file for the field's own bounded plane goes where Golly puts it, unless --at
+        // says otherwise.
         const PlacementResult placed =
-            place_pattern(read.pattern, {FIELD_WIDTH, FIELD_HEIGHT}, options.at);
+            read.notes.plane_corner && !options.at
+                ? place_on_plane(read.pattern, *read.notes.plane_corner)
+                : place_pattern(read.pattern, {FIELD_WIDTH, FIELD_HEIGHT}, options.at);
         if (!placed.ok()) return shown_path + ": " + placed.error;
         for_each_live_cell(read.pattern, placed.top_left, [&](int x, int y) {
             start.cells.push_back({x, y});

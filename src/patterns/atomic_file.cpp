@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -234,7 +236,36 @@ int open_to_write_into(const std::string& path) {
     }
 }
 
+// While a save writes into a FIFO or a device, which may keep it waiting (for a reader, or
+// for one that reads), the signals that end a program take their default action, so that a
+// user who tires of the wait ends it by one at once: the program's own handlers only note a
+// signal for later. A signal the program ignores (as under nohup) stays ignored.
+class EndingSignalsAtOnce {
+  public:
+    EndingSignalsAtOnce() {
+        for (std::size_t index = 0; index < std::size(SIGNALS); ++index) {
+            struct sigaction taken_over {};
+            taken_over.sa_handler = SIG_DFL;
+            sigemptyset(&taken_over.sa_mask);
+            sigaction(SIGNALS[index], nullptr, &saved_[index]);
+            if (saved_[index].sa_handler != SIG_IGN)
+                sigaction(SIGNALS[index], &taken_over, nullptr);
+        }
+    }
+    ~EndingSignalsAtOnce() {
+        for (std::size_t index = 0; index < std::size(SIGNALS); ++index)
+            sigaction(SIGNALS[index], &saved_[index], nullptr);
+    }
+    EndingSignalsAtOnce(const EndingSignalsAtOnce&) = delete;
+    EndingSignalsAtOnce& operator=(const EndingSignalsAtOnce&) = delete;
+
+  private:
+    static constexpr int SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    struct sigaction saved_[std::size(SIGNALS)]{};
+};
+
 std::string write_into(const std::string& path, std::string_view content) {
+    const EndingSignalsAtOnce at_once;
     const int fd = open_to_write_into(path);
     if (fd < 0) return error_text();
     // A file reached through a descriptor's name loses what it held; a FIFO or a device

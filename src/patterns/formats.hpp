@@ -19,10 +19,15 @@ PatternResult read_plaintext(std::string_view text);
 PatternResult read_life_105(std::string_view text);
 PatternResult read_life_106(std::string_view text);
 
-// Why a rule as an RLE header or a Life 1.05 "#R" line gives it is not this program's, in
-// words that name it; "" for Conway's rule (B3/S23, S23/B3, 23/3, any case), alone or on
-// the bounded plane of the field (B3/S23:P75,20).
+// The refusal of an RLE "#" line that blanks push away from the line's start, at its line.
+std::string indented_hash_line(int line_number);
+
+// Why a rule as an RLE header, an RLE "#r" line or a Life 1.05 "#R" line gives it is not
+// this program's, in words that name it; "" for Conway's rule (B3/S23, S23/B3, 23/3, any
+// case), alone or on the bounded plane of the field (B3/S23:P75,20).
 std::string rule_refusal(std::string_view rule);
+// Whether an accepted rule is for Golly's bounded plane of the field's size.
+bool is_field_plane_rule(std::string_view rule);
 
 // Two whole numbers "x y", each with an optional sign, and nothing else but blanks; a number
 // larger than MAX_PATTERN_NUMBER either way is refused. The error at line_number when text is
@@ -30,8 +35,9 @@ std::string rule_refusal(std::string_view rule);
 std::string read_point(std::string_view text, int line_number, std::string_view what, int& x,
                        int& y);
 
-// Walks a text line by line; a final line end does not start another line. A carriage
-// return before the line end belongs to the line end, so files from any system read alike.
+// Walks a text line by line; a final line end does not start another line. A line ends at a
+// line feed, a carriage return and line feed, or a carriage return alone (old Mac editors),
+// as Golly reads them, so files from any system read alike.
 class LineReader {
   public:
     explicit LineReader(std::string_view text) : rest_(text) {}
@@ -74,6 +80,10 @@ std::string shown_byte(char ch);
 // The same for a short piece of text: bytes that are not printable become '?', and long
 // texts are cut.
 std::string shown_text(std::string_view text);
+// A name, author or comment line as a save carries it on: without the control characters
+// (C0 but tab, DEL, C1 whether raw or UTF-8-encoded) that would run as commands when the
+// save is shown on a terminal. Any other byte stays, Latin-1 text included.
+std::string without_control_characters(std::string_view text);
 // "line N: " followed by what went wrong there.
 std::string at_line(int line_number, std::string_view what);
 PatternResult failure(std::string error);

@@ -7,11 +7,13 @@
 
 namespace {
 
-// The text of a "#D" line without the one blank that follows the tag.
+// The text of a "#D" line without the one blank that follows the tag, nor its control
+// characters.
 std::string description_of(std::string_view line) {
     std::string_view text = line.substr(2);
     if (text.starts_with(' ')) text.remove_prefix(1);
-    return "#C" + (text.empty() ? std::string() : " " + std::string(text));
+    const std::string kept = without_control_characters(text);
+    return "#C" + (kept.empty() ? std::string() : " " + kept);
 }
 
 // Where the rows that follow are written: the block's column and the next row's y.

@@ -5,10 +5,10 @@
 
 namespace {
 
-// An RLE header starts "x", then "=" after any blanks.
-bool is_rle_header(std::string_view line) {
+// An RLE header starts with its letter, "x", then "=" after any blanks.
+bool is_header_of(std::string_view line, char letter) {
     line = trimmed(line);
-    if (!line.starts_with('x')) return false;
+    if (!line.starts_with(letter)) return false;
     return trimmed(line.substr(1)).starts_with('=');
 }
 
@@ -49,15 +49,25 @@ PatternResult read_pattern(std::string_view text) {
 
     // RLE files open with "#" lines (name, author, comments) before the header.
     bool saw_hash_line = false;
+    bool saw_other_line = false;
     lines = LineReader(text);
-    while (lines.next(line)) {
+    while (!saw_other_line && lines.next(line)) {
         if (line.starts_with('#')) {
             saw_hash_line = true;
-        } else if (!trimmed(line).empty()) {
-            break;
+        } else {
+            saw_other_line = !trimmed(line).empty();
         }
     }
-    if (is_rle_header(line)) return read_rle(text);
+    if (!saw_other_line) return saw_hash_line ? failure(not_read("")) : read_plaintext(text);
+    if (is_header_of(line, 'x')) return read_rle(text);
+    // Neither is plaintext, whose lines hold no '#' and no '=': RLE written in a way no
+    // reader takes, which the refusal names.
+    if (trimmed(line).starts_with('#')) return failure(indented_hash_line(lines.line_number()));
+    if (is_header_of(line, 'X')) {
+        return failure(at_line(lines.line_number(),
+                               "the RLE header starts \"X =\"; it must be \"x = .., y = ..\", "
+                               "in lower case"));
+    }
     if (saw_hash_line) return failure(not_read(""));
     return read_plaintext(text);
 }

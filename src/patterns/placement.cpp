@@ -58,3 +58,16 @@ PlacementResult place_pattern(const Pattern& pattern, FieldSize field,
     if (corner_refused || !live_cells_fit(result.top_left, pattern, field)) result.error = error;
     return result;
 }
+
+PlacementResult place_on_plane(const Pattern& pattern, PlanePoint corner) {
+    constexpr FieldSize PLANE{PLANE_WIDTH, PLANE_HEIGHT};
+    PlacementResult result;
+    result.top_left = {corner.x - PLANE_LEFT + 1, corner.y - PLANE_TOP + 1};
+    if (!live_cells_fit(result.top_left, pattern, PLANE)) {
+        result.error = "the pattern is " + size_text(pattern.width, pattern.height) +
+                       " and does not fit the " + size_text(PLANE.width, PLANE.height) +
+                       " field at " + std::to_string(corner.x) + "," + std::to_string(corner.y) +
+                       " of its bounded plane";
+    }
+    return result;
+}

@@ -11,14 +11,18 @@ bool is_live(char ch) {
     return ch == 'O' || ch == '*';
 }
 
-// A "!Name: .." line as RLE's name line, any other comment with text as a comment line.
+// A "!Name: .." line as RLE's name line, "!Author: .." as its author line, any other
+// comment with text as a comment line; control characters left out.
 void keep_comment(std::string_view line, PatternNotes& notes) {
-    const std::string_view text = trimmed(line.substr(1));
-    if (text.empty()) return;
-    if (text.starts_with("Name:")) {
-        notes.lines.push_back("#N " + std::string(trimmed(text.substr(5))));
+    const std::string text = without_control_characters(trimmed(line.substr(1)));
+    if (trimmed(text).empty()) return;
+    const std::string_view kept = trimmed(text);
+    if (kept.starts_with("Name:")) {
+        notes.lines.push_back("#N " + std::string(trimmed(kept.substr(5))));
+    } else if (kept.starts_with("Author:")) {
+        notes.lines.push_back("#O " + std::string(trimmed(kept.substr(7))));
     } else {
-        notes.lines.push_back("#C " + std::string(text));
+        notes.lines.push_back("#C " + std::string(kept));
     }
 }
 

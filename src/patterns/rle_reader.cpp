@@ -1,6 +1,8 @@
-// The RLE reader: "#" lines, the "x = .., y = .., rule = .." header, then runs of b (dead),
+// The RLE reader: "#" lines (names, authors, comments, Golly's extended header "#CXRLE" and
+// the old rule line "#r"), the "x = .., y = .., rule = .." header, then runs of b (dead),
 // o (live) and $ (next row), each with an optional count, up to the closing "!" or the end
-// of the file.
+// of the file. Two-state files from multi-state writers spell a dead cell '.' and a live one
+// 'A', some old ones a live cell 'x'.
 #include "formats.hpp"
 
 #include <algorithm>
@@ -13,10 +15,16 @@ namespace {
 struct RleHeader {
     int width = 0;
     int height = 0;
+    // The rule as the header gives it, when it does.
+    std::optional<std::string_view> rule;
 };
 
 bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
+}
+
+bool is_state_letter(char ch) {
+    return ch >= 'A' && ch <= 'X';
 }
 
 // "key = value" with blanks anywhere around the parts; false if there is no "=".
@@ -67,12 +75,14 @@ std::optional<RleHeader> read_header(std::string_view line, int line_number, std
         }
         if (key == "rule") {
             split_setting(line, key, value);
-            error = rule_refusal(value);
-            if (!error.empty()) {
-                error = at_line(line_number, error);
-                return std::nullopt;
-            }
+            header.rule = value;
             break;
+        }
+        if (key == "X" || key == "Y") {
+            // Golly, like every reader of the format, takes only the lower-case letters.
+            error = at_line(line_number, "the header's \"" + std::string(key) +
+                                             "\" must be lower case, as in \"x = .., y = ..\"");
+            return std::nullopt;
         }
         if (key == "x" || key == "y") {
             const std::optional<int> side = read_side(value, error, line_number);
@@ -90,55 +100,96 @@ std::optional<RleHeader> read_header(std::string_view line, int line_number, std
     return header;
 }
 
-// The runs after the header. Positions are kept wide: counts of up to MAX_PATTERN_NUMBER
-// on every byte of a file of MAX_PATTERN_FILE_BYTES still add up far inside 64 bits.
-PatternResult read_runs(std::string_view body, int line_number, const RleHeader& header) {
-    PatternResult result;
-    result.pattern.width = header.width;
-    result.pattern.height = header.height;
+// Why a letter of a multi-state file is no cell of Conway's rule: 'B' to 'X' are states 2 to
+// 24, and a letter from 'p' to 'y' before one of them makes a state of 25 and above.
+std::string state_refusal(std::string_view letters) {
+    int state = letters.back() - 'A' + 1;
+    if (letters.size() == 2) state += 24 * (letters.front() - 'p' + 1);
+    return "'" + std::string(letters) + "' is state " + std::to_string(state) +
+           " of a multi-state rule, and B3/S23 has dead and live cells only";
+}
+
+// Where the runs are read: the cell the next run starts at and the count before its tag.
+// Positions are kept wide: counts of up to MAX_PATTERN_NUMBER on every byte of a file of
+// MAX_PATTERN_FILE_BYTES still add up far inside 64 bits.
+struct RunCursor {
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::int64_t count = 0;
     bool have_count = false;
-    for (char ch : body) {
+    // One past the rightmost and the lowest live cell so far.
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+};
+
+// Adds a run of live cells; the error when it lies too far out for any field.
+std::string add_live_run(RunCursor& at, std::int64_t run, Pattern& pattern, int line_number) {
+    if (at.x + run > MAX_PATTERN_NUMBER || at.y >= MAX_PATTERN_NUMBER)
+        return at_line(line_number, "live cells too far out for any field");
+    pattern.runs.push_back({static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(run)});
+    at.x += run;
+    at.right = std::max(at.right, at.x);
+    at.bottom = std::max(at.bottom, at.y + 1);
+    return "";
+}
+
+// Reads one line of runs; ended is set at the closing '!'. The error when the line holds
+// what is no run.
+std::string read_run_line(std::string_view line, int line_number, RunCursor& at, Pattern& pattern,
+                          bool& ended) {
+    for (std::size_t index = 0; index < line.size(); ++index) {
+        const char ch = line[index];
         if (is_digit(ch)) {
-            count = count * 10 + (ch - '0');
-            have_count = true;
-            if (count > MAX_PATTERN_NUMBER)
-                return failure(at_line(line_number, "a run count is too large for any field"));
+            at.count = at.count * 10 + (ch - '0');
+            at.have_count = true;
+            if (at.count > MAX_PATTERN_NUMBER)
+                return at_line(line_number, "a run count is too large for any field");
             continue;
         }
-        if (ch == '\n') ++line_number;
         if (is_blank(ch)) continue;
-        if (have_count && count == 0) return failure(at_line(line_number, "a run count of 0"));
-        const std::int64_t run = have_count ? count : 1;
-        count = 0;
-        have_count = false;
-        switch (ch) {
-        case 'b':
-            x += run;
-            break;
-        case 'o':
-            if (y >= header.height || x + run > header.width) {
-                return failure(at_line(line_number, "live cells outside the declared box of " +
-                                                        std::to_string(header.width) + "x" +
-                                                        std::to_string(header.height)));
-            }
-            result.pattern.runs.push_back(
-                {static_cast<int>(x), static_cast<int>(y), static_cast<int>(run)});
-            x += run;
-            break;
-        case '$':
-            y += run;
-            x = 0;
-            break;
-        case '!':
-            return result;
-        default:
-            return failure(at_line(line_number, shown_byte(ch) + " has no meaning in RLE"));
+        if (at.have_count && at.count == 0) return at_line(line_number, "a run count of 0");
+        const std::int64_t run = at.have_count ? at.count : 1;
+        at.count = 0;
+        at.have_count = false;
+        const bool before_state = index + 1 < line.size() && is_state_letter(line[index + 1]);
+        if (ch == 'b' || ch == '.') {
+            at.x += run;
+        } else if (ch == 'o' || ch == 'A' || (ch == 'x' && !before_state)) {
+            if (std::string error = add_live_run(at, run, pattern, line_number); !error.empty())
+                return error;
+        } else if (ch == '$') {
+            at.y += run;
+            at.x = 0;
+        } else if (ch == '!') {
+            ended = true;
+            return "";
+        } else if (is_state_letter(ch)) {
+            return at_line(line_number, state_refusal(line.substr(index, 1)));
+        } else if (ch >= 'p' && ch <= 'y' && before_state) {
+            return at_line(line_number, state_refusal(line.substr(index, 2)));
+        } else {
+            return at_line(line_number, shown_byte(ch) + " has no meaning in RLE");
         }
     }
+    return "";
+}
+
+// The runs after the header. The header's box is the pattern's, grown to hold live cells
+// beyond it, as Golly reads such files.
+PatternResult read_runs(LineReader& lines, const RleHeader& header) {
+    PatternResult result;
+    RunCursor at;
+    bool ended = false;
+    std::string_view line;
+    while (!ended && lines.next(line)) {
+        // A "#" line among the runs, as some writers leave comments there, is passed over.
+        if (line.starts_with('#')) continue;
+        std::string error = read_run_line(line, lines.line_number(), at, result.pattern, ended);
+        if (!error.empty()) return failure(std::move(error));
+    }
     // Some writers leave the '!' out; the end of the file ends the pattern as well.
+    result.pattern.width = static_cast<int>(std::max<std::int64_t>(header.width, at.right));
+    result.pattern.height = static_cast<int>(std::max<std::int64_t>(header.height, at.bottom));
     return result;
 }
 
@@ -151,42 +202,112 @@ std::optional<std::int64_t> read_generation(std::string_view text) {
     return value;
 }
 
-// The "#" lines before the header: names, authors and comments kept, the generation taken
-// from the extended header ("#CXRLE Pos=x,y Gen=n") or from the comment this program's
-// older saves wrote ("#C generation n"), which the next save writes afresh.
-void read_notes(std::string_view line, PatternNotes& notes) {
+// A whole number with an optional '-' at the front of text, which is advanced past it; none
+// without a digit or beyond MAX_PATTERN_NUMBER either way.
+std::optional<int> read_signed(std::string_view& text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    const std::optional<std::int64_t> value = read_generation(text);
+    while (!text.empty() && is_digit(text.front()))
+        text.remove_prefix(1);
+    if (!value || *value > MAX_PATTERN_NUMBER) return std::nullopt;
+    return static_cast<int>(negative ? -*value : *value);
+}
+
+// "Pos=x,y" of the extended header: where the box's top-left cell stands.
+std::optional<PlanePoint> read_position(std::string_view text) {
+    const std::optional<int> x = read_signed(text);
+    if (!x || !text.starts_with(',')) return std::nullopt;
+    text.remove_prefix(1);
+    const std::optional<int> y = read_signed(text);
+    if (!y) return std::nullopt;
+    return PlanePoint{*x, *y};
+}
+
+// What the "#" lines before the header say.
+struct RleHead {
+    PatternNotes notes;
+    std::optional<PlanePoint> position;
+    // The rule of an "#r" line, and its line, for a header that gives none.
+    std::optional<std::string_view> rule;
+    int rule_line = 0;
+};
+
+// A "#" line before the header: names, authors and comments kept, without their control
+// characters; the place and the generation taken from the extended header ("#CXRLE
+// Pos=x,y Gen=n"), or the generation from the comment this program's older saves wrote
+// ("#C generation n"), which the next save writes afresh in its extended header.
+void read_hash_line(std::string_view line, int line_number, RleHead& head) {
     if (line.starts_with("#CXRLE")) {
         const std::size_t gen = line.find("Gen=");
-        if (gen != std::string_view::npos) notes.generation = read_generation(line.substr(gen + 4));
+        if (gen != std::string_view::npos)
+            head.notes.generation = read_generation(line.substr(gen + 4));
+        const std::size_t pos = line.find("Pos=");
+        if (pos != std::string_view::npos) head.position = read_position(line.substr(pos + 4));
+        return;
+    }
+    if (line.starts_with("#r")) {
+        // As Golly reads it: the first word after the tag.
+        const std::string_view words = trimmed(line.substr(2));
+        head.rule = words.substr(0, std::min(words.find_first_of(" \t"), words.size()));
+        head.rule_line = line_number;
         return;
     }
     constexpr std::string_view OLD_GENERATION = "#C generation ";
     if (line.starts_with(OLD_GENERATION)) {
         const std::string_view digits = trimmed(line.substr(OLD_GENERATION.size()));
         if (std::all_of(digits.begin(), digits.end(), is_digit)) {
-            if (!notes.generation) notes.generation = read_generation(digits);
+            if (!head.notes.generation) head.notes.generation = read_generation(digits);
             return;
         }
     }
     const bool kept = line.starts_with("#N") || line.starts_with("#O") || line.starts_with("#C") ||
                       line.starts_with("#c");
-    if (kept) notes.lines.emplace_back(line);
+    if (kept) head.notes.lines.push_back(without_control_characters(line));
+}
+
+// Where Golly puts a box of the header's size on the bounded plane of the field's size
+// without a "Pos": centred when it fits, else at the plane's top-left cell.
+PlanePoint golly_centre(const RleHeader& header) {
+    const bool fits = header.width > 0 && header.width <= PLANE_WIDTH && header.height > 0 &&
+                      header.height <= PLANE_HEIGHT;
+    if (!fits) return {PLANE_LEFT, PLANE_TOP};
+    return {-(header.width / 2), -(header.height / 2)};
 }
 
 } // namespace
 
+std::string indented_hash_line(int line_number) {
+    return at_line(line_number, "a \"#\" line indented by blanks; RLE's \"#\" lines start at "
+                                "the line's first column");
+}
+
 PatternResult read_rle(std::string_view text) {
     LineReader lines(text);
     std::string_view line;
-    PatternNotes notes;
+    RleHead head;
     while (lines.next(line)) {
-        if (line.starts_with('#')) read_notes(line, notes);
-        if (line.starts_with('#') || trimmed(line).empty()) continue;
+        if (line.starts_with('#')) {
+            read_hash_line(line, lines.line_number(), head);
+            continue;
+        }
+        if (trimmed(line).empty()) continue;
+        if (trimmed(line).starts_with('#')) return failure(indented_hash_line(lines.line_number()));
         std::string error;
         const std::optional<RleHeader> header = read_header(line, lines.line_number(), error);
         if (!header) return failure(error);
-        PatternResult result = read_runs(lines.rest(), lines.line_number() + 1, *header);
-        if (result.ok()) result.notes = std::move(notes);
+        // The header's rule wins over an "#r" line, as in Golly.
+        const std::optional<std::string_view> rule = header->rule ? header->rule : head.rule;
+        const int rule_line = header->rule ? lines.line_number() : head.rule_line;
+        if (rule) {
+            if (std::string refusal = rule_refusal(*rule); !refusal.empty())
+                return failure(at_line(rule_line, refusal));
+        }
+        PatternResult result = read_runs(lines, *header);
+        if (!result.ok()) return result;
+        result.notes = std::move(head.notes);
+        if (rule && is_field_plane_rule(*rule))
+            result.notes.plane_corner = head.position ? *head.position : golly_centre(*header);
         return result;
     }
     return failure("no RLE header");

@@ -60,26 +60,8 @@ std::string one_line(std::string line, std::string_view text, std::size_t limit)
     return line + "\n";
 }
 
-} // namespace
-
-std::string write_rle(const Pattern& pattern, const std::vector<std::string>& comments) {
-    return write_rle(pattern, RleHead{{}, comments, std::nullopt});
-}
-
-std::string write_rle(const Pattern& pattern, const RleHead& head) {
-    std::string text;
-    for (const std::string& line : head.lines)
-        text += one_line("", line, std::string::npos);
-    for (const std::string& comment : head.comments)
-        text += one_line("#C ", comment, MAX_RLE_LINE);
-    if (head.place) {
-        text += "#CXRLE Pos=" + std::to_string(head.place->x) + "," +
-                std::to_string(head.place->y) + " Gen=" + std::to_string(head.place->generation) +
-                "\n";
-    }
-    text += "x = " + std::to_string(pattern.width) + ", y = " + std::to_string(pattern.height) +
-            ", rule = B3/S23\n";
-
+// The runs of the pattern, row by row, ended by '!'.
+std::string runs_text(const Pattern& pattern) {
     RleLines lines;
     int row = 0;
     int column = 0;
@@ -94,5 +76,58 @@ std::string write_rle(const Pattern& pattern, const RleHead& head) {
         column = run.x + run.length;
     }
     lines.add(1, '!');
-    return text + lines.finish();
+    return lines.finish();
+}
+
+// The lines and comments of the head, as many as fit in room bytes, and then a comment that
+// says how many did not.
+std::string head_lines(const RleHead& head, std::size_t room) {
+    std::vector<std::string> all;
+    for (const std::string& line : head.lines)
+        all.push_back(one_line("", line, std::string::npos));
+    for (const std::string& comment : head.comments)
+        all.push_back(one_line("#C ", comment, MAX_RLE_LINE));
+    std::size_t total = 0;
+    for (const std::string& line : all)
+        total += line.size();
+    if (total <= room) {
+        std::string text;
+        for (const std::string& line : all)
+            text += line;
+        return text;
+    }
+    const auto note = [&](std::size_t left_out) {
+        return "#C " + std::to_string(left_out) + " lines of comments left out to keep the file " +
+               "within " + std::to_string(head.max_size) + " bytes\n";
+    };
+    // Room for the note, whatever the count it gives.
+    const std::size_t note_room = note(all.size()).size();
+    std::string text;
+    std::size_t kept = 0;
+    while (kept < all.size() && text.size() + all[kept].size() + note_room <= room)
+        text += all[kept++];
+    return text + note(all.size() - kept);
+}
+
+} // namespace
+
+std::string write_rle(const Pattern& pattern, const std::vector<std::string>& comments) {
+    return write_rle(pattern, RleHead{{}, comments, std::nullopt});
+}
+
+std::string write_rle(const Pattern& pattern, const RleHead& head) {
+    std::string place;
+    std::string rule = "B3/S23";
+    if (head.place) {
+        place = "#CXRLE Pos=" + std::to_string(head.place->x) + "," +
+                std::to_string(head.place->y) + " Gen=" + std::to_string(head.place->generation) +
+                "\n";
+        rule += ":P" + std::to_string(PLANE_WIDTH) + "," + std::to_string(PLANE_HEIGHT);
+    }
+    const std::string tail = "x = " + std::to_string(pattern.width) +
+                             ", y = " + std::to_string(pattern.height) + ", rule = " + rule + "\n" +
+                             runs_text(pattern);
+    const std::size_t fixed = place.size() + tail.size();
+    const std::size_t room = head.max_size > fixed ? head.max_size - fixed : 0;
+    return place + head_lines(head, room) + tail;
 }

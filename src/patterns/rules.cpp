@@ -73,16 +73,26 @@ std::string grid_words(std::string_view grid) {
            named;
 }
 
+// The grid after the rule's ':', without blanks; "" when there is none.
+std::string_view grid_of(std::string_view rule) {
+    const std::size_t colon = rule.find(':');
+    return colon == std::string_view::npos ? std::string_view() : trimmed(rule.substr(colon + 1));
+}
+
 } // namespace
+
+bool is_field_plane_rule(std::string_view rule) {
+    return lower_case(grid_of(rule)) ==
+           "p" + std::to_string(PLANE_WIDTH) + "," + std::to_string(PLANE_HEIGHT);
+}
 
 std::string rule_refusal(std::string_view rule) {
     const std::size_t colon = rule.find(':');
     const std::string_view birth_and_survival = trimmed(rule.substr(0, colon));
     if (!is_conway_rule(birth_and_survival))
         return "the rule " + shown_text(rule) + " is not B3/S23";
-    if (colon == std::string_view::npos) return "";
-    const std::string_view grid = trimmed(rule.substr(colon + 1));
-    if (lower_case(grid) == "p75,20") return "";
+    if (colon == std::string_view::npos || is_field_plane_rule(rule)) return "";
+    const std::string_view grid = grid_of(rule);
     if (grid.empty()) return "the rule " + shown_text(rule) + " has no grid after its ':'";
     return "the rule " + shown_text(rule) + " is for " + grid_words(grid) +
            ", not this 75x20 plane";

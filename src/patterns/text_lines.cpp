@@ -1,5 +1,8 @@
-// Line walking, "x y" coordinate pairs and the safe showing of file content in error messages.
+// Line walking, "x y" coordinate pairs, comments cleaned of control characters, and the safe
+// showing of file content in error messages.
 #include "formats.hpp"
+
+#include "patterns/utf8.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,10 +10,14 @@
 
 bool LineReader::next(std::string_view& line) {
     if (rest_.empty()) return false;
-    const std::size_t end = rest_.find('\n');
+    const std::size_t end = rest_.find_first_of("\r\n");
     line = rest_.substr(0, end);
-    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end == std::string_view::npos) {
+        rest_ = std::string_view();
+    } else {
+        const bool cr_lf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+        rest_.remove_prefix(end + (cr_lf ? 2 : 1));
+    }
     ++line_number_;
     return true;
 }
@@ -81,6 +88,26 @@ std::string shown_text(std::string_view text) {
         shown += is_printable(ch) ? ch : '?';
     if (text.size() > MAX_SHOWN_TEXT) shown += "...";
     return shown;
+}
+
+std::string without_control_characters(std::string_view text) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const std::size_t length = utf8_length(text, at);
+        if (length == 0) {
+            // A stray byte: 0x80..0x9F is a C1 control to a terminal that reads 8-bit
+            // codes; higher ones are text in Latin-1 and the like.
+            if (byte >= 0xA0) kept += text[at];
+            ++at;
+            continue;
+        }
+        const bool control =
+            (byte < 0x20 && byte != '\t') || byte == 0x7F || is_encoded_c1(text, at, length);
+        if (!control) kept.append(text.substr(at, length));
+        at += length;
+    }
+    return kept;
 }
 
 std::string at_line(int line_number, std::string_view what) {

@@ -45,6 +45,14 @@ const ArgumentsCase CASES[] = {
      2,
      "",
      "textlife: \\x1B[2J\\x1B[?1049h: No such file or directory\n"},
+    // Raw C1 bytes and other bytes outside UTF-8 are escaped as well.
+    {"RawC1InPatternName",
+     {"\x9b"
+      "2J\x9d"
+      "0;x\x9c\xe9.rle"},
+     2,
+     "",
+     "textlife: \\x9B2J\\x9D0;x\\x9C\\xE9.rle: No such file or directory\n"},
     // An empty argument names no file there is, as from an unset variable.
     {"EmptyPattern", {""}, 2, "", "textlife: '': No such file or directory\n"},
     {"EmptyPatternAfterOptions",

@@ -126,13 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                CENTRED_GLIDER},
                       // What Golly reads: no '!' at the end, a byte-order mark, blanks at
-                      // the end of rows, the field's own bounded plane, a box larger than
-                      // the field.
-                      LoadCase{"RleWithoutItsEndCentred",
+                      // the end of rows, the field's own bounded plane (on which Golly puts
+                      // an odd height one row lower: its box at -1,-1 of the plane), a box
+                      // larger than the field.
+                      LoadCase{"RleWithoutItsEndOnTheFieldsPlane",
                                "glider.rle",
                                "\xEF\xBB\xBFx = 3, y = 3, rule = B3/S23:P75,20\nbo$2bo$3o\n",
                                {},
-                               CENTRED_GLIDER},
+                               {{38, 10}, {39, 11}, {37, 12}, {38, 12}, {39, 12}}},
                       LoadCase{"PlaintextWithBlanksAtLineEndsCentred",
                                "glider.cells",
                                "!Name: Glider\r\n.O.   \r\n..O\t\r\nOOO\r\n",
@@ -291,13 +292,12 @@ TEST_F(PatternSave, QuitSavesTheFieldAsTheScreenShowsIt) {
     EXPECT_EQ(saved.height, 20);
     EXPECT_EQ(as_fixture_cells(saved), shown);
     const std::vector<std::string> lines = lines_of(saved.text);
-    ASSERT_GE(lines.size(), 5u);
-    // The loaded file's name, the generation, and where the field stands on Golly's
-    // bounded 75x20 plane, right before the header line.
-    EXPECT_EQ(lines[0], "#N Glider");
-    EXPECT_EQ(lines[1], "#C generation 6");
-    EXPECT_EQ(lines[2], "#CXRLE Pos=-37,-10 Gen=6");
-    EXPECT_EQ(lines[3], "x = 75, y = 20, rule = B3/S23");
+    ASSERT_GE(lines.size(), 4u);
+    // Where the field stands on Golly's bounded 75x20 plane and the generation, on the
+    // first line where Golly reads them, the loaded file's name, and that plane's rule.
+    EXPECT_EQ(lines[0], "#CXRLE Pos=-37,-10 Gen=6");
+    EXPECT_EQ(lines[1], "#N Glider");
+    EXPECT_EQ(lines[2], "x = 75, y = 20, rule = B3/S23:P75,20");
     for (const std::string& line : lines)
         EXPECT_LE(line.size(), 70u) << line;
     // Nothing but the saved file is left in the directory.
@@ -348,11 +348,11 @@ TEST_F(PatternSave, AResumedGameCountsOnAndKeepsTheFilesNotes) {
     ASSERT_EQ(saved.error, "") << saved.text;
     EXPECT_EQ(as_fixture_cells(saved), shown);
     const std::vector<std::string> lines = lines_of(saved.text);
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
-              (std::vector<std::string>{"#N Glider", "#O Richard K. Guy", "#C seen in 1970",
-                                        "#C generation 5", "#CXRLE Pos=-37,-10 Gen=5",
-                                        "x = 75, y = 20, rule = B3/S23"}));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 5),
+        (std::vector<std::string>{"#CXRLE Pos=-37,-10 Gen=5", "#N Glider", "#O Richard K. Guy",
+                                  "#C seen in 1970", "x = 75, y = 20, rule = B3/S23:P75,20"}));
 
     start({.args = {saved_path}}, 5);
     EXPECT_TRUE(screen_is(expected_screen(shown, 5)));
@@ -475,12 +475,126 @@ TEST_F(PatternSave, TheExampleGunFiresAGliderAndIsSaved) {
     const SavedField saved = read_saved_field(saved_path);
     ASSERT_EQ(saved.error, "") << saved.text;
     EXPECT_EQ(as_fixture_cells(saved), shown);
-    EXPECT_TRUE(saved.text.starts_with("#N Gosper glider gun\n#O Bill Gosper, 1970\n"
+    EXPECT_TRUE(saved.text.starts_with("#CXRLE Pos=-37,-10 Gen=30\n#N Gosper glider gun\n"
+                                       "#O Bill Gosper, 1970\n"
                                        "#C The first gun found: a new glider every 30 "
-                                       "generations.\n#C generation 30\n"
-                                       "#CXRLE Pos=-37,-10 Gen=30\n"))
+                                       "generations.\n"
+                                       "x = 75, y = 20, rule = B3/S23:P75,20\n"))
         << saved.text;
 }
+
+// A file Golly wrote for this field's bounded plane opens where it stood and at its
+// generation, unless --at puts it elsewhere.
+TEST_F(PatternSave, AFileForTheFieldsPlaneOpensAtItsPlaceAndGeneration) {
+    const std::string file = dir_.file(
+        "golly.rle", "#CXRLE Pos=-30,-5 Gen=5\r#N Glider\rx = 3, y = 3, rule = B3/S23:P75,20\r"
+                     "bo$2bo$3o!\r");
+    start({.args = {file}}, 5);
+    EXPECT_TRUE(screen_is(expected_screen({{9, 6}, {10, 7}, {8, 8}, {9, 8}, {10, 8}}, 5)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+    start({.args = {"--at", "1,1", file}}, 5);
+    EXPECT_TRUE(screen_is(expected_screen({{2, 1}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}, 5)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+}
+
+// The saves this program wrote before (the generation in a "#C" line, the extended header
+// among the comments, the endless plane's rule) load as they did, and saving one again
+// writes today's save.
+TEST_F(PatternSave, AnOlderSaveLoadsWhereItStoodAndIsSavedAnew) {
+    const std::string old_save =
+        dir_.file("old.rle", "#N Glider\n#C generation 7\n#CXRLE Pos=-37,-10 Gen=7\n"
+                             "x = 75, y = 20, rule = B3/S23\n$bo$2bo$3o!\n");
+    const Pattern glider{{2, 2}, {3, 3}, {1, 4}, {2, 4}, {3, 4}};
+    start({.args = {"--save", old_save, old_save}}, 7);
+    EXPECT_TRUE(screen_is(expected_screen(glider, 7)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+    EXPECT_EQ(read_saved_field(old_save).text,
+              "#CXRLE Pos=-37,-10 Gen=7\n#N Glider\nx = 75, y = 20, rule = B3/S23:P75,20\n"
+              "$bo$2bo$3o!\n");
+}
+
+// Whatever is saved loads again: a file at the size limit, nearly all comments, is saved
+// with as many of them as keep the save within the limit, says how many went, and the save
+// loads back to the same field.
+TEST_F(PatternSave, AFileAtTheSizeLimitIsSavedSoThatItLoadsBack) {
+    const std::string tail = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+    std::string text = "#N A long story\n";
+    while (text.size() + tail.size() < PATTERN_FILE_LIMIT)
+        text += "#C " +
+                std::string(
+                    std::min<std::size_t>(66, PATTERN_FILE_LIMIT - text.size() - tail.size() - 4),
+                    'c') +
+                "\n";
+    text += tail;
+    ASSERT_EQ(text.size(), PATTERN_FILE_LIMIT);
+    const std::string big = dir_.file("big.rle", text);
+    const std::string saved_path = dir_.path("saved.rle");
+    start({.args = {"--save", saved_path, big}});
+    ASSERT_TRUE(screen_is(expected_screen(CENTRED_GLIDER, 0)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+
+    const SavedField saved = read_saved_field(saved_path);
+    ASSERT_EQ(saved.error, "") << saved.text.size() << " bytes";
+    EXPECT_LE(saved.text.size(), PATTERN_FILE_LIMIT);
+    EXPECT_EQ(as_fixture_cells(saved), CENTRED_GLIDER);
+    const std::vector<std::string> lines = lines_of(saved.text);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "#N A long story");
+    const std::string& note = lines[lines.size() - 3];
+    EXPECT_TRUE(note.starts_with("#C ") &&
+                note.ends_with(" lines of comments left out to keep the file within 1048576 bytes"))
+        << note;
+
+    start({.args = {saved_path}});
+    EXPECT_TRUE(screen_is(expected_screen(CENTRED_GLIDER, 0)));
+    ASSERT_TRUE(send("q"));
+    ASSERT_TRUE(ended_cleanly());
+}
+
+// How the user stops a save that waits for a FIFO nobody reads.
+enum class Stop { sigterm, ctrl_c };
+
+void PrintTo(Stop stop, std::ostream* out) {
+    *out << (stop == Stop::sigterm ? "SIGTERM" : "CtrlC");
+}
+
+class FifoWait : public ::testing::TestWithParam<Stop> {
+  protected:
+    ScratchDirectory dir_;
+};
+
+// As in: mkfifo p; textlife --save p; q; then Ctrl+C or kill while the save waits for the
+// FIFO's reader. The program ends by that signal, not by giving up on the reader later. The
+// signal is sent again and again, from the Quit on, so that one comes during the wait.
+TEST_P(FifoWait, ASignalWhileTheSaveWaitsEndsTheProgramByIt) {
+    const std::string fifo = dir_.path("field.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    GameTerminal term({.args = {"--save", fifo}});
+    ASSERT_TRUE(term.wait_for_row(COMMAND_ROW, command_row(0)));
+    ASSERT_TRUE(term.send_keys("q"));
+    for (int tries = 0; tries < 40 && !term.wait_for_exit(std::chrono::milliseconds(100));
+         ++tries) {
+        if (GetParam() == Stop::sigterm) {
+            term.send_signal(SIGTERM);
+        } else {
+            term.send_keys(keys::CTRL_C);
+        }
+    }
+    ASSERT_TRUE(term.wait_for_exit());
+    EXPECT_EQ(*term.exit_status(), killed_by(GetParam() == Stop::sigterm ? SIGTERM : SIGINT));
+    EXPECT_EQ(term.raw_output().find("No such device or address"), std::string::npos)
+        << term.raw_output();
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, FifoWait, ::testing::Values(Stop::sigterm, Stop::ctrl_c),
+                         [](const auto& test_case) {
+                             return test_case.param == Stop::sigterm ? "SIGTERM" : "CtrlC";
+                         });
 
 // --- Every way the game ends ---
 
@@ -604,7 +718,8 @@ TEST_P(SaveAtTheEnd, SavesTheLastFieldAndEndsAsWithoutSaving) {
     ASSERT_EQ(saved.error, "") << saved.text;
     ASSERT_EQ(ending.shown.size(), 5u);
     EXPECT_EQ(as_fixture_cells(saved), ending.shown);
-    EXPECT_TRUE(saved.text.starts_with("#N Glider\n#C generation 2\n#CXRLE Pos=-37,-10 Gen=2\n"))
+    EXPECT_TRUE(saved.text.starts_with(
+        "#CXRLE Pos=-37,-10 Gen=2\n#N Glider\nx = 75, y = 20, rule = B3/S23:P75,20\n"))
         << saved.text;
 }
 
@@ -638,7 +753,8 @@ TEST(SaveAtAWriteError, SavesTheFieldAndEndsAsWithoutSaving) {
     const SavedField saved = read_saved_field(saved_path);
     ASSERT_EQ(saved.error, "") << saved.text;
     EXPECT_EQ(as_fixture_cells(saved), CENTRED_GLIDER);
-    EXPECT_TRUE(saved.text.starts_with("#N Glider\n#C generation 0\n#CXRLE Pos=-37,-10 Gen=0\n"))
+    EXPECT_TRUE(saved.text.starts_with(
+        "#CXRLE Pos=-37,-10 Gen=0\n#N Glider\nx = 75, y = 20, rule = B3/S23:P75,20\n"))
         << saved.text;
 }
 
@@ -730,8 +846,8 @@ std::string drain(int fd) {
 // The glider saved as it stood at the start, wherever the save went: the cells, and the
 // place and generation Golly reads.
 void expect_saved_glider(const std::string& text) {
-    ASSERT_TRUE(text.find("#CXRLE Pos=-37,-10 Gen=0\nx = 75, y = 20, rule = B3/S23\n") !=
-                std::string::npos)
+    ASSERT_TRUE(text.starts_with(
+        "#CXRLE Pos=-37,-10 Gen=0\n#N Glider\nx = 75, y = 20, rule = B3/S23:P75,20\n"))
         << text;
     ScratchDirectory check;
     const SavedField saved = read_saved_field(check.file("saved.rle", text));

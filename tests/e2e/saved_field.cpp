@@ -2,6 +2,7 @@
 #include "saved_field.hpp"
 
 #include "patterns/pattern_file.hpp"
+#include "patterns/pattern_reader.hpp"
 #include "patterns/placement.hpp"
 
 #include <fstream>
@@ -20,3 +21,5 @@ SavedField read_saved_field(const std::string& path) {
     for_each_live_cell(read.pattern, {1, 1}, [&](int x, int y) { saved.live.insert({x, y}); });
     return saved;
 }
+
+const std::size_t PATTERN_FILE_LIMIT = MAX_PATTERN_FILE_BYTES;

@@ -2,6 +2,7 @@
 // clash with the end-to-end fixture's.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,3 +18,6 @@ struct SavedField {
 };
 
 SavedField read_saved_field(const std::string& path);
+
+// The largest pattern file the program reads.
+extern const std::size_t PATTERN_FILE_LIMIT;

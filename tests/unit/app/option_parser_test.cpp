@@ -97,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\\xC2\\x9B2J"},
                       PrintableCase{"\xc2\x9f", "\\xC2\\x9F"},
                       // Other UTF-8 stays as it is.
-                      PrintableCase{"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"}));
+                      PrintableCase{"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},
+                      PrintableCase{"\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x82\xac\xf0\x9f\x98\x80"},
+                      // Raw C1 bytes, and every other byte outside well-formed UTF-8: a
+                      // Latin-1 name, a character cut short, an overlong form, a surrogate.
+                      PrintableCase{"\x9b"
+                                    "2J\x9d"
+                                    "0;x\x9c",
+                                    "\\x9B2J\\x9D0;x\\x9C"},
+                      PrintableCase{"caf\xe9", "caf\\xE9"}, PrintableCase{"\xe2\x82", "\\xE2\\x82"},
+                      PrintableCase{"\xc0\xaf", "\\xC0\\xAF"},
+                      PrintableCase{"\xed\xa0\x80", "\\xED\\xA0\\x80"}));
 
 } // namespace

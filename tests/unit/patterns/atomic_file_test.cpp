@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -329,6 +331,89 @@ TEST_F(AtomicFileTest, AKillLeavesAWholeFileAndHardlyEverATemporaryOne) {
     }
     RecordProperty("temporaries_left", left_over);
     std::printf("temporaries left by %d kills: %d\n", KILLS, left_over);
+}
+
+// A replaced file keeps its mode exactly: execute bits, a group's own bits and the
+// set-group-ID bit too, not only the read and write bits.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeExactly) {
+    const fs::path field = dir_ / "field.rle";
+    for (const mode_t mode : {0754, 0700, 02640, 0604}) {
+        SCOPED_TRACE(std::to_string(mode));
+        { std::ofstream(field) << "old\n"; }
+        ASSERT_EQ(chmod(field.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(field.c_str(), &before), 0);
+        ASSERT_EQ(before.st_mode & 07777, mode) << "the file system would not take the mode";
+        ASSERT_EQ(save_file_atomically(field, "new\n"), "");
+        struct stat after {};
+        ASSERT_EQ(stat(field.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(contents(field), "new\n");
+        fs::remove(field);
+    }
+}
+
+// Writes text to a file, as /proc's files want it: at once, whole.
+bool write_proc_file(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool wrote = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return wrote;
+}
+
+// A mount namespace of this process's own, where mounts touch nobody else: as root, or as
+// any user through a user namespace of its own, where it is root. False where the system
+// allows neither.
+bool enter_own_mount_namespace() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        if (!write_proc_file("/proc/self/setgroups", "deny") ||
+            !write_proc_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write_proc_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A rename that fails, here onto a mount point (another file bind-mounted over the saved
+// one, in a mount namespace of the test's own), is reported in the system's words; the file
+// keeps its old content and no temporary file stays behind.
+TEST_F(AtomicFileTest, AFailedRenameIsReportedAndLeavesNoTemporaryFile) {
+    const fs::path field = dir_ / "field.rle";
+    const fs::path cover = dir_ / "cover.rle";
+    { std::ofstream(field) << "old\n"; }
+    { std::ofstream(cover) << "the file mounted over it\n"; }
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    constexpr int CANNOT_MOUNT = 77;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        if (!enter_own_mount_namespace() ||
+            mount(cover.c_str(), field.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(CANNOT_MOUNT);
+        const std::string error = save_file_atomically(field, "new\n");
+        [[maybe_unused]] const ssize_t wrote = write(report[1], error.data(), error.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string error;
+    char chunk[256];
+    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
+        error.append(chunk, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CANNOT_MOUNT)
+        GTEST_SKIP() << "no mount namespace of our own here, as root or through a user namespace";
+    EXPECT_EQ(error, "Device or resource busy");
+    EXPECT_EQ(contents(field), "old\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"cover.rle", "field.rle"}));
 }
 
 } // namespace

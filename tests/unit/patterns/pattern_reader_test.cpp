@@ -376,16 +376,18 @@ std::vector<ReadCase> read_cases() {
          "line 3: a coordinate too large for any field"},
         {"huge dead runs are only dead", "x = 2, y = 1\n999999b999999b$999999$!", {}, {}, ""},
         {"RLE run count of 0", "x = 3, y = 3\n0o!", {}, {}, "line 2: a run count of 0"},
+        // A header's box smaller than the cells is grown to hold them, as Golly reads such
+        // files: 3x2 centred at column 1 + 72 / 2, row 1 + 18 / 2.
         {"RLE live cells beyond the declared width",
          "x = 2, y = 2\n3o!",
          {},
-         {},
-         "line 2: live cells outside the declared box of 2x2"},
+         {{37, 10}, {38, 10}, {39, 10}},
+         ""},
         {"RLE live cells below the declared height",
          "x = 2, y = 1\no$\no!",
          {},
-         {},
-         "line 3: live cells outside the declared box of 2x1"},
+         {{37, 10}, {37, 11}},
+         ""},
         {"RLE tag it does not know",
          "x = 3, y = 3\nbo$2bz!",
          {},
@@ -540,6 +542,309 @@ TEST(PatternReader, MemoryFollowsTheFileNotItsRunCounts) {
     ASSERT_TRUE(read.ok()) << read.error;
     ASSERT_EQ(read.pattern.runs.size(), 1000u);
     EXPECT_EQ(read.pattern.runs.back(), (LiveRun{0, 999, 1000000}));
+}
+
+// Each text with its line feeds as they are, as carriage return and line feed, and as a
+// carriage return alone, as an old Mac editor saves it.
+std::vector<std::pair<std::string, std::string>> with_each_line_end(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> spelt;
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string copy;
+        for (char ch : text)
+            copy += ch == '\n' ? std::string(end) : std::string(1, ch);
+        spelt.emplace_back(end == std::string("\n")   ? "LF"
+                           : end == std::string("\r") ? "CR"
+                                                      : "CR LF",
+                           copy);
+    }
+    return spelt;
+}
+
+// Lines end at LF, CR LF or a lone CR in every format, and an error names the line it is
+// on whichever they are.
+TEST(PatternReader, LinesEndAtLineFeedsCarriageReturnsOrBoth) {
+    struct LineEndCase {
+        const char* name;
+        std::string text;
+        Cells cells;
+        std::string error;
+    };
+    const LineEndCase cases[] = {
+        {"RLE", "#N Glider\n#C two\nx = 3, y = 3\nbo$\n2bo$\n3o!\n", CENTRED_GLIDER, ""},
+        {"plaintext", "!Name: Glider\n!\n.O.\n..O\nOOO\n", CENTRED_GLIDER, ""},
+        {"Life 1.05", "#Life 1.05\n#D Glider\n#P -1 -1\n.*.\n..*\n***\n", CENTRED_GLIDER, ""},
+        {"Life 1.06", "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n", CENTRED_GLIDER, ""},
+        {"RLE error line",
+         "#N Glider\nx = 3, y = 3\nbo$\n2bz!\n",
+         {},
+         "line 4: 'z' has no meaning in RLE"},
+        {"plaintext error line",
+         "!Name: Glider\n.O.\n..x\n",
+         {},
+         "not an RLE, plaintext, Life 1.05 or Life 1.06 pattern (line 3: 'x')"},
+        {"Life 1.06 error line", "#Life 1.06\n0 0\n1\n", {}, "line 3: not a cell given as \"x y\""},
+    };
+    for (const LineEndCase& c : cases) {
+        for (const auto& [end, text] : with_each_line_end(c.text)) {
+            SCOPED_TRACE(std::string(c.name) + " with " + end);
+            const Outcome outcome = read_and_place(text, std::nullopt);
+            EXPECT_EQ(outcome.error, c.error);
+            EXPECT_EQ(outcome.cells, c.cells);
+        }
+    }
+}
+
+// As LifeWiki's hexagonalkey.cells and ten others have it: "!" lines ended by a lone CR,
+// the rows by LF. Every row is read, and the comments are kept as lines of their own.
+TEST(PatternReader, PlaintextCommentsEndedByALoneCarriageReturnKeepEveryRow) {
+    const std::string text = "!Name: Glider\r!Author: Richard K. Guy\r!\r.O.\n..O\nOOO\n";
+    const Outcome outcome = read_and_place(text, std::nullopt);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.cells, CENTRED_GLIDER);
+    EXPECT_EQ(read_pattern(text).notes.lines,
+              (std::vector<std::string>{"#N Glider", "#O Richard K. Guy"}));
+}
+
+// Rules a slip away from Conway's are refused by name, as the header, an old "#r" line or
+// Life 1.05's "#R" gives them.
+TEST(PatternReader, RefusesRulesNearConwaysWhereverTheyAreGiven) {
+    struct RuleCase {
+        const char* rule;
+        std::string refusal; // "" when the rule is Conway's
+    };
+    const RuleCase cases[] = {
+        {"B3/S234", "the rule B3/S234 is not B3/S23"},
+        {"B3/S2", "the rule B3/S2 is not B3/S23"},
+        {"b3/s23x", "the rule b3/s23x is not B3/S23"},
+        {"23/36", "the rule 23/36 is not B3/S23"},
+        {"34/34", "the rule 34/34 is not B3/S23"},
+        {"B3/S23:P75,21", "the rule B3/S23:P75,21 is for a 75x21 plane, not this 75x20 plane"},
+        {"B3/S23:T75,20", "the rule B3/S23:T75,20 is for a 75x20 torus, not this 75x20 plane"},
+        {"B3/S23", ""},
+        {"23/3", ""},
+        {"B3/S23:P75,20", ""},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string rule = c.rule;
+        const struct {
+            const char* where;
+            std::string text;
+            int line;
+        } files[] = {
+            {"header", "x = 3, y = 3, rule = " + rule + "\nbo$2bo$3o!\n", 1},
+            {"#r line", "#N Glider\n#r " + rule + "\nx = 3, y = 3\nbo$2bo$3o!\n", 2},
+            {"Life 1.05 #R line", "#Life 1.05\n#R " + rule + "\n#P 0 0\n.*\n..*\n***\n", 2},
+        };
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.where);
+            const PatternResult read = read_pattern(file.text);
+            EXPECT_EQ(read.error, c.refusal.empty()
+                                      ? ""
+                                      : "line " + std::to_string(file.line) + ": " + c.refusal);
+        }
+    }
+}
+
+// An "#r" line gives the rule only where the header gives none, as in Golly.
+TEST(PatternReader, TheHeadersRuleWinsOverAnOldRuleLine) {
+    EXPECT_EQ(read_pattern("#r 34/34\nx = 1, y = 1, rule = B3/S23\no!\n").error, "");
+    EXPECT_EQ(read_pattern("#r B3/S23\nx = 1, y = 1, rule = 34/34\no!\n").error,
+              "line 2: the rule 34/34 is not B3/S23");
+}
+
+// What Golly reads besides b and o: the two-state spellings of multi-state writers ('.'
+// dead, 'A' live) and of old files ('x' live), "#" lines among the runs; and what it refuses
+// as no cell of a two-state rule, named.
+TEST(PatternReader, ReadsTheOtherSpellingsOfRleBodies) {
+    struct BodyCase {
+        const char* name;
+        std::string text;
+        Cells cells;
+        std::string error;
+    };
+    const BodyCase cases[] = {
+        {"multi-state dead and live", "x = 3, y = 3, rule = B3/S23\n.A$2.A$3A!", CENTRED_GLIDER,
+         ""},
+        {"old files' live x", "x = 3, y = 3\nbx$2bx$3x!", CENTRED_GLIDER, ""},
+        {"comment lines among the runs", "x = 3, y = 3\nbo$\n#C the middle row\n2bo$\n#\n3o!",
+         CENTRED_GLIDER, ""},
+        {"a run count across a comment line", "x = 3, y = 3\nbo$2bo$3\n#C three\no!",
+         CENTRED_GLIDER, ""},
+        {"an error's line counts the comment lines",
+         "x = 3, y = 3\n#C one\nbo$2bz!",
+         {},
+         "line 3: 'z' has no meaning in RLE"},
+        {"state 2",
+         "x = 1, y = 1\nB!",
+         {},
+         "line 2: 'B' is state 2 of a multi-state rule, and B3/S23 has dead and live cells only"},
+        {"state 24",
+         "x = 1, y = 1\n2X!",
+         {},
+         "line 2: 'X' is state 24 of a multi-state rule, and B3/S23 has dead and live cells only"},
+        {"state 25",
+         "x = 1, y = 1\npA!",
+         {},
+         "line 2: 'pA' is state 25 of a multi-state rule, and B3/S23 has dead and live cells "
+         "only"},
+        {"x before a state letter",
+         "x = 1, y = 1\nxA!",
+         {},
+         "line 2: 'xA' is state 217 of a multi-state rule, and B3/S23 has dead and live cells "
+         "only"},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = read_and_place(c.text, std::nullopt);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.cells, c.cells);
+    }
+}
+
+// RLE that no reader takes as it is written is refused for what is wrong with it, not as a
+// file of no known format.
+TEST(PatternReader, RefusalsNameWhatIsWrongWithTheRle) {
+    struct RefusalCase {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const RefusalCase cases[] = {
+        {"indented throughout", "  #N Glider\n  x = 3, y = 3\n  bo$2bo$3o!\n",
+         "line 1: a \"#\" line indented by blanks; RLE's \"#\" lines start at the line's first "
+         "column"},
+        {"an indented comment among the others",
+         "#N Glider\n\t#C indented\nx = 3, y = 3\nbo$2bo$3o!\n",
+         "line 2: a \"#\" line indented by blanks; RLE's \"#\" lines start at the line's first "
+         "column"},
+        {"an upper-case header", "#N Glider\nX = 3, Y = 3\nbo$2bo$3o!\n",
+         "line 2: the RLE header starts \"X =\"; it must be \"x = .., y = ..\", in lower case"},
+        {"an upper-case header alone", "X=3,Y=3\nbo$2bo$3o!\n",
+         "line 1: the RLE header starts \"X =\"; it must be \"x = .., y = ..\", in lower case"},
+        {"an upper-case y", "x = 3, Y = 3\nbo$2bo$3o!\n",
+         "line 1: the header's \"Y\" must be lower case, as in \"x = .., y = ..\""},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_pattern(c.text).error, c.error);
+    }
+}
+
+// Blank lines, even blanks alone, anywhere among the cells of a Life 1.06 file and after
+// them.
+TEST(PatternReader, Life106BlankLinesInsideAndAfterAreNothing) {
+    const std::string text = "#Life 1.06\n0 -1\n\n1 0\n  \n-1 1\n0 1\n\t\n1 1\n\n\n \n";
+    const Outcome outcome = read_and_place(text, std::nullopt);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.cells, CENTRED_GLIDER);
+}
+
+// A file for the field's own bounded plane goes where Golly puts it: at its "#CXRLE Pos="
+// or, without one, with its header's box centred as Golly centres it (its top-left cell at
+// -(w / 2), -(h / 2) of the plane, the field's 38,11 at 0,0), or at the plane's top-left cell
+// when the header's box is larger than the plane. Files for the endless plane are centred.
+TEST(PatternReader, FilesForTheFieldsPlaneGoWhereGollyPutsThem) {
+    struct PlaneCase {
+        const char* name;
+        std::string text;
+        std::optional<PlanePoint> corner;
+        Cells cells;
+    };
+    const PlaneCase cases[] = {
+        {"at its Pos",
+         "#CXRLE Pos=-30,-5 Gen=5\nx = 3, y = 3, rule = B3/S23:P75,20\nbo$2bo$3o!",
+         PlanePoint{-30, -5},
+         {{9, 6}, {10, 7}, {8, 8}, {9, 8}, {10, 8}}},
+        {"at its Pos, the box reaching past the field",
+         "#CXRLE Pos=-38,-11\nx = 3, y = 3, rule = B3/S23:P75,20\n$bo$b2o!",
+         PlanePoint{-38, -11},
+         {{1, 1}, {1, 2}, {2, 2}}},
+        {"at its Pos, the rule from an #r line",
+         "#CXRLE Pos=30,0\n#r B3/S23:P75,20\nx = 3, y = 3\nbo$2bo$3o!",
+         PlanePoint{30, 0},
+         {{69, 11}, {70, 12}, {68, 13}, {69, 13}, {70, 13}}},
+        // An odd height: one row lower than the centring of other files.
+        {"centred, an odd height",
+         "x = 3, y = 3, rule = B3/S23:P75,20\nbo$2bo$3o!",
+         PlanePoint{-1, -1},
+         {{38, 10}, {39, 11}, {37, 12}, {38, 12}, {39, 12}}},
+        {"centred, an even height",
+         "x = 2, y = 2, rule = B3/S23:P75,20\n2o$2o!",
+         PlanePoint{-1, -1},
+         {{37, 10}, {38, 10}, {37, 11}, {38, 11}}},
+        {"the whole plane", "x = 75, y = 20, rule = B3/S23:P75,20\no73bo$18$o73bo!",
+         PlanePoint{-37, -10}, FIELD_CORNERS},
+        {"a header larger than the plane",
+         "x = 80, y = 30, rule = B3/S23:P75,20\n15$41bo$42bo$40b3o!",
+         PlanePoint{-37, -10},
+         {{42, 16}, {43, 17}, {41, 18}, {42, 18}, {43, 18}}},
+        {"the endless plane, its Pos passed over",
+         "#CXRLE Pos=-30,-5\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!", std::nullopt,
+         CENTRED_GLIDER},
+    };
+    for (const PlaneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PatternResult read = read_pattern(c.text);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.notes.plane_corner, c.corner);
+        const PlacementResult placed = c.corner ? place_on_plane(read.pattern, *c.corner)
+                                                : place_pattern(read.pattern, FIELD, std::nullopt);
+        ASSERT_TRUE(placed.ok()) << placed.error;
+        Cells cells;
+        for_each_live_cell(read.pattern, placed.top_left, [&](int x, int y) {
+            cells.insert({x, y});
+        });
+        EXPECT_EQ(cells, c.cells);
+    }
+    const PatternResult off = read_pattern("x = 2, y = 1, rule = B3/S23:P75,20\n2o!");
+    EXPECT_EQ(place_on_plane(off.pattern, {37, 9}).error,
+              "the pattern is 2x1 and does not fit the 75x20 field at 37,9 of its bounded plane");
+}
+
+// Kept lines are written into saves that people show with cat: the control characters that
+// would run as commands there are left out on the way in, in every format.
+TEST(PatternReader, KeptLinesLoseTheirControlCharacters) {
+    struct ControlCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const ControlCase cases[] = {
+        {"OSC 52 and OSC 2 in RLE",
+         "#N \x1b]52;c;ZXZpbA==\x07name\n#C \x1b]2;title\x1b\\ end\nx = 1, y = 1\no!",
+         {"#N ]52;c;ZXZpbA==name", "#C ]2;title\\ end"}},
+        {"CSI 2J and DCS in RLE",
+         "#O \x1b[2Jme\n#C \x1bP1$r\x1b\\\nx = 1, y = 1\no!",
+         {"#O [2Jme", "#C P1$r\\"}},
+        {"raw C1 bytes",
+         "#C \x9b"
+         "2J \x9d"
+         "0;t\x9c ok\nx = 1, y = 1\no!",
+         {"#C 2J 0;t ok"}},
+        {"UTF-8 C1 characters",
+         "#C \xc2\x9b"
+         "2J \xc2\x9d"
+         "0;t\xc2\x9c ok\nx = 1, y = 1\no!",
+         {"#C 2J 0;t ok"}},
+        {"other C0 and DEL, a tab kept",
+         "#C a\x01\x07\x08\tb\x7f\x7f c\nx = 1, y = 1\no!",
+         {"#C a\tb c"}},
+        {"text kept: UTF-8 and Latin-1",
+         "#C caf\xc3\xa9 \xe2\x82\xac 5 \xc2\xa0 \xe9t\xe9\nx = 1, y = 1\no!",
+         {"#C caf\xc3\xa9 \xe2\x82\xac 5 \xc2\xa0 \xe9t\xe9"}},
+        {"plaintext",
+         "!Name: \x1b[31mred\n!Author: \x9b"
+         "2Jme\n!\x1b]0;x\x07 seen\nO\n",
+         {"#N [31mred", "#O 2Jme", "#C ]0;x seen"}},
+        {"Life 1.05", "#Life 1.05\n#D \x1b[2J\x07gone\n#P 0 0\n*\n", {"#C [2Jgone"}},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PatternResult read = read_pattern(c.text);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.notes.lines, c.lines);
+    }
 }
 
 } // namespace

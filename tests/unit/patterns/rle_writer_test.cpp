@@ -104,23 +104,78 @@ TEST(RleWriter, WritesCommentsHeaderRunsAndEnd) {
     }
 }
 
-// A save's head: the loaded file's own lines whole, the comments, then the extended header
-// right before the header line, where Golly's reader takes it.
-TEST(RleWriter, WritesKeptLinesCommentsAndThePlaceBeforeTheHeader) {
+// A save's head: the extended header first, where Golly's reader takes it, then the loaded
+// file's own lines whole and the comments; the header's rule is the bounded plane's.
+TEST(RleWriter, WritesThePlaceFirstThenKeptLinesAndComments) {
     const RleHead head{{"#N Glider", "#O Richard K. Guy", "#C " + std::string(80, 'c'), "#C a\rb"},
-                       {"generation 17"},
+                       {"seen"},
                        RlePlace{-37, -10, 17}};
     EXPECT_EQ(write_rle(pattern_of(3, 1, {{0, 0}}), head),
-              "#N Glider\n#O Richard K. Guy\n#C " + std::string(80, 'c') +
-                  "\n#C a b\n#C generation 17\n#CXRLE Pos=-37,-10 Gen=17\n"
-                  "x = 3, y = 1, rule = B3/S23\no!\n");
-    // What is written is read back: the same cells, lines and generation.
+              "#CXRLE Pos=-37,-10 Gen=17\n#N Glider\n#O Richard K. Guy\n#C " +
+                  std::string(80, 'c') +
+                  "\n#C a b\n#C seen\n"
+                  "x = 3, y = 1, rule = B3/S23:P75,20\no!\n");
+    // What is written is read back: the same cells, lines, generation and place.
     const PatternResult read = read_pattern(write_rle(pattern_of(3, 1, {{0, 0}}), head));
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(box_cells(read.pattern), (Cells{{0, 0}}));
-    EXPECT_EQ(read.notes.lines, (std::vector<std::string>{"#N Glider", "#O Richard K. Guy",
-                                                          "#C " + std::string(80, 'c'), "#C a b"}));
+    EXPECT_EQ(read.notes.lines,
+              (std::vector<std::string>{"#N Glider", "#O Richard K. Guy",
+                                        "#C " + std::string(80, 'c'), "#C a b", "#C seen"}));
     EXPECT_EQ(read.notes.generation, 17);
+    EXPECT_EQ(read.notes.plane_corner, (PlanePoint{-37, -10}));
+}
+
+// The whole text stays within its limit: the lines that would pass it are left out, the
+// last kept line followed by a comment that says how many went. Without a limit, or within
+// it, nothing is left out.
+TEST(RleWriter, LeavesCommentsOutToStayWithinItsLimit) {
+    const Pattern glider = pattern_of(3, 3, {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}});
+    const std::vector<std::string> kept{"#N Glider", "#C " + std::string(60, 'a'),
+                                        "#C " + std::string(60, 'b')};
+    const std::string tail = "x = 3, y = 3, rule = B3/S23:P75,20\nbo$2bo$3o!\n";
+    const std::string whole = "#CXRLE Pos=-1,-1 Gen=4\n#N Glider\n#C " + std::string(60, 'a') +
+                              "\n#C " + std::string(60, 'b') + "\n" + tail;
+    ASSERT_EQ(write_rle(glider, RleHead{kept, {}, RlePlace{-1, -1, 4}}), whole);
+    struct LimitCase {
+        std::size_t limit;
+        std::string expected;
+    };
+    const LimitCase cases[] = {
+        {whole.size(), whole},
+        {150, "#CXRLE Pos=-1,-1 Gen=4\n#N Glider\n"
+              "#C 2 lines of comments left out to keep the file within 150 bytes\n" +
+                  tail},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const std::string text = write_rle(glider, RleHead{kept, {}, RlePlace{-1, -1, 4}, c.limit});
+        EXPECT_EQ(text, c.expected);
+        EXPECT_LE(text.size(), c.limit);
+    }
+}
+
+// What Golly's reader needs of a save, checked as that reader goes: the extended header on
+// the very first line (it reads it nowhere else), nothing but "#" lines before the header,
+// the header line starting "x" and a blank or "=", and the first word after "rule" and
+// its "=" the bounded plane of the field, so that Golly keeps the hard edges.
+TEST(RleWriter, TheSaveHeadIsWhereGollysReaderLooksForIt) {
+    const RleHead head{{"#N Glider", "#O Guy", "#C x = 1, y = 1"}, {}, RlePlace{-37, -10, 30}};
+    const std::vector<std::string> lines = lines_of(write_rle(Pattern{75, 20, {}}, head));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines.front(), "#CXRLE Pos=-37,-10 Gen=30");
+    std::size_t header = 0;
+    while (header < lines.size() && lines[header].starts_with('#'))
+        ++header;
+    ASSERT_EQ(header, 4u);
+    const std::string& line = lines[header];
+    ASSERT_TRUE(line.size() > 1 && line[0] == 'x' && (line[1] == ' ' || line[1] == '='));
+    const std::size_t rule = line.find("rule");
+    ASSERT_NE(rule, std::string::npos);
+    std::size_t word = rule + 4;
+    while (word < line.size() && (line[word] == ' ' || line[word] == '='))
+        ++word;
+    EXPECT_EQ(line.substr(word, line.find(' ', word) - word), "B3/S23:P75,20");
 }
 
 // A busy 75x20 field: its lines stay within 70 characters, items are never split, and

@@ -35,6 +35,7 @@ struct ParsedArguments {
 ParsedArguments parse_options(std::span<const std::string_view> arguments,
                               std::span<const OptionSpec> specs);
 
-// The argument as it may be shown on a terminal: control characters (C0, DEL and C1)
-// written as \xHH, so that no argument can become an escape sequence.
+// The argument as it may be shown on a terminal: control characters (C0, DEL and C1, raw
+// or UTF-8-encoded) and every other byte that is not part of well-formed UTF-8 written as
+// \xHH, so that no argument can become an escape sequence.
 std::string printable_argument(std::string_view argument);

@@ -12,7 +12,8 @@
 // there is replaced in its own directory, the link kept. A hard-linked file is replaced
 // under this name only: its other names keep the old content. A FIFO, a character device
 // or a descriptor's file that has no name of its own (/dev/fd/N) is written into as it is,
-// a FIFO's reader waited for a few seconds. On any failure the new file is removed and
+// a FIFO's reader waited for a few seconds; meanwhile SIGHUP, SIGINT, SIGQUIT and SIGTERM
+// end the program at once, by their default action. On any failure the new file is removed and
 // whatever path held is left whole. Returns what went wrong (the system's words), or an
 // empty string. A directory, a block device or a file the user may not write is not
 // replaced. A file that existed keeps its permissions; a new one gets the usual ones for

@@ -33,6 +33,11 @@ struct PlacementResult {
 // land on the field; the rest of the box may reach past it.
 PlacementResult place_pattern(const Pattern& pattern, FieldSize field, std::optional<FieldCell> at);
 
+// A file for Golly's bounded plane of the field's size goes where Golly puts it: the box's
+// top-left cell at corner, a cell of that plane, which is the field (its top-left cell the
+// field's 1,1). The box may reach past the field; every live cell must land on it.
+PlacementResult place_on_plane(const Pattern& pattern, PlanePoint corner);
+
 // Calls live(x, y) with the field cell of every live cell of the pattern placed there.
 template <typename LiveCell>
 void for_each_live_cell(const Pattern& pattern, FieldCell top_left, LiveCell live) {

@@ -18,7 +18,8 @@ inline constexpr std::size_t MAX_RLE_LINE = 70;
 // dead cells at the end of a row and empty rows at the end are left out.
 std::string write_rle(const Pattern& pattern, const std::vector<std::string>& comments);
 
-// Where the box's top-left cell stands and the generation, as the extended header
+// Where the box's top-left cell stands on Golly's bounded plane of the field's size, whose
+// cells run from PLANE_LEFT,PLANE_TOP to 37,9, and the generation, as the extended header
 // "#CXRLE Pos=X,Y Gen=N" gives them; readers that do not know it take it as a comment.
 struct RlePlace {
     int x = 0;
@@ -26,14 +27,18 @@ struct RlePlace {
     std::int64_t generation = 0;
 };
 
-// What comes before the header line, in this order.
+// What comes before the header line.
 struct RleHead {
     // Whole "#" lines (a loaded file's "#N", "#O" and "#C" lines), each kept on one line.
     std::vector<std::string> lines;
-    // Each written as a "#C" line, cut to fit.
+    // Each written as a "#C" line, cut to fit, after the lines.
     std::vector<std::string> comments;
-    // Written last, right before the header line, when given.
+    // When given, the extended header is the first line, the one place Golly reads it, and
+    // the header's rule is that plane's, "B3/S23:P75,20", so that Golly keeps the hard edges.
     std::optional<RlePlace> place;
+    // The whole text stays within this many bytes: the lines and comments that would take it
+    // past are left out, and a last comment says how many.
+    std::size_t max_size = std::string::npos;
 };
 
 std::string write_rle(const Pattern& pattern, const RleHead& head);
