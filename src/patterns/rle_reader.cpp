@@ -229,27 +229,33 @@ struct RleHead {
     PatternNotes notes;
     std::optional<PlanePoint> position;
     // The rule of an "#r" line, and its line, for a header that gives none.
-    std::optional<std::string_view> rule;
+    std::optional<std::string> rule;
     int rule_line = 0;
 };
 
-// A "#" line before the header: names, authors and comments kept, without their control
-// characters; the place and the generation taken from the extended header ("#CXRLE
-// Pos=x,y Gen=n"), or the generation from the comment this program's older saves wrote
-// ("#C generation n"), which the next save writes afresh in its extended header.
-void read_hash_line(std::string_view line, int line_number, RleHead& head) {
+// A "#" line before the header, read without its control characters, as a save would
+// write it again: names, authors and comments kept; the place and the generation taken from
+// the extended header ("#CXRLE Pos=x,y Gen=n"), or the generation from the comment this
+// program's older saves wrote ("#C generation n"), which the next save writes afresh in its
+// extended header. The first place and generation given stand, so that a kept line further
+// down cannot move a save that opens with its own.
+void read_hash_line(std::string_view raw_line, int line_number, RleHead& head) {
+    const std::string cleaned = without_control_characters(raw_line);
+    const std::string_view line = cleaned;
     if (line.starts_with("#CXRLE")) {
         const std::size_t gen = line.find("Gen=");
-        if (gen != std::string_view::npos)
+        if (gen != std::string_view::npos && !head.notes.generation)
             head.notes.generation = read_generation(line.substr(gen + 4));
         const std::size_t pos = line.find("Pos=");
-        if (pos != std::string_view::npos) head.position = read_position(line.substr(pos + 4));
+        if (pos != std::string_view::npos && !head.position)
+            head.position = read_position(line.substr(pos + 4));
         return;
     }
     if (line.starts_with("#r")) {
         // As Golly reads it: the first word after the tag.
         const std::string_view words = trimmed(line.substr(2));
-        head.rule = words.substr(0, std::min(words.find_first_of(" \t"), words.size()));
+        head.rule =
+            std::string(words.substr(0, std::min(words.find_first_of(" \t"), words.size())));
         head.rule_line = line_number;
         return;
     }
@@ -263,7 +269,7 @@ void read_hash_line(std::string_view line, int line_number, RleHead& head) {
     }
     const bool kept = line.starts_with("#N") || line.starts_with("#O") || line.starts_with("#C") ||
                       line.starts_with("#c");
-    if (kept) head.notes.lines.push_back(without_control_characters(line));
+    if (kept) head.notes.lines.emplace_back(line);
 }
 
 // Where Golly puts a box of the header's size on the bounded plane of the field's size
@@ -297,7 +303,10 @@ PatternResult read_rle(std::string_view text) {
         const std::optional<RleHeader> header = read_header(line, lines.line_number(), error);
         if (!header) return failure(error);
         // The header's rule wins over an "#r" line, as in Golly.
-        const std::optional<std::string_view> rule = header->rule ? header->rule : head.rule;
+        const std::optional<std::string_view> rule =
+            header->rule ? header->rule
+            : head.rule  ? std::optional<std::string_view>(*head.rule)
+                         : std::nullopt;
         const int rule_line = header->rule ? lines.line_number() : head.rule_line;
         if (rule) {
             if (std::string refusal = rule_refusal(*rule); !refusal.empty())
