@@ -9,9 +9,10 @@
 #include "input/key_decoder.hpp"
 #include "output/escapes.hpp"
 #include "output/presenter.hpp"
-#include "page_events.hpp"
+#include "web/page_events.hpp"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -156,8 +157,12 @@ class PageHost final : public ConsoleHost {
 
 } // namespace
 
+std::unique_ptr<ConsoleHost> make_page_host(SaveSource save_source) {
+    return std::make_unique<PageHost>(save_source);
+}
+
 void start_page(SaveSource save_source) {
-    static PageHost host(save_source);
-    set_console_host(&host);
+    static const std::unique_ptr<ConsoleHost> host = make_page_host(save_source);
+    set_console_host(host.get());
     page_started();
 }

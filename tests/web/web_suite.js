@@ -77,6 +77,14 @@ class PageRun {
     return sent.join("");
   }
 
+  // Characters as an input method or a paste hands them over, not as key presses.
+  async sendCharacters(text) {
+    const before = await this.page.evaluate(() => window.sentKeys.length);
+    await this.page.keyboard.sendCharacter(text);
+    const sent = await this.page.evaluate((n) => window.sentKeys.slice(n), before);
+    for (const data of sent) this.chunks.push(Buffer.from(data, "utf8").toString("latin1"));
+  }
+
   async type(text) {
     for (const ch of text) await this.press(ch === "\r" ? "Enter" : ch);
   }
@@ -244,6 +252,11 @@ async function badAnswers(run) {
   await run.check('a bad answer: "Redo from start"');
   await run.type("1E39\r");
   await run.check('a bad answer: "Overflow", "Redo from start"');
+  // Glyphs of code page 437 beyond ASCII, as UTF-8 from the browser: shown, and no number.
+  await run.sendCharacters("é¶░");
+  await run.check("glyphs typed into an answer: é, ¶ and ░ shown");
+  await run.type("\r");
+  await run.check('glyphs are no number: "Redo from start"');
   await run.type("99\r");
   await run.check("an answer out of range: asked again");
   await run.type("4\r4\r");

@@ -3,6 +3,9 @@
 // field as it stands.
 #pragma once
 
+#include "console/host.hpp"
+
+#include <memory>
 #include <string>
 
 // The text the page's Save downloads, made when the user asks for it.
@@ -10,3 +13,6 @@ using SaveSource = std::string (*)();
 
 // Installs the page as the console's host and tells the page the game has begun.
 void start_page(SaveSource save_source);
+// The page's host alone, not installed, for tests; the page's side is page_library.js's
+// calls (a test defines its own).
+std::unique_ptr<ConsoleHost> make_page_host(SaveSource save_source);
