@@ -61,6 +61,9 @@ class TightBox {
     void add(int x, int y, int length);
     // The runs moved so that the box starts at 0,0; an empty box when none was added.
     Pattern pattern() const;
+    // Where the box's top-left cell stands at the file's own coordinates.
+    PlanePoint corner() const { return {left_, top_}; }
+    bool empty() const { return runs_.empty(); }
 
   private:
     std::vector<LiveRun> runs_;

@@ -1,6 +1,7 @@
 // The Life 1.05 reader: the "#Life 1.05" line, "#D" (or "#C") description lines, "#N" for
 // Conway's rule or "#R" with a rule, then blocks: a "#P x y" line and rows of '.' (dead)
-// and '*' (live), the block's top-left cell at x,y. The box is the box of the live cells.
+// and '*' (live), the block's top-left cell at x,y. The box is the box of the live cells;
+// on the field's bounded plane it stands at the file's own coordinates, as in Golly.
 #include "formats.hpp"
 
 #include <cstdint>
@@ -72,13 +73,19 @@ PatternResult read_life_105(std::string_view text) {
     TightBox cells;
     // Rows before any "#P" line start at 0,0.
     BlockCorner corner;
+    // The last rule line names the field's bounded plane.
+    bool on_plane = false;
     while (lines.next(line)) {
         std::string error;
         if (line.starts_with("#D") || line.starts_with("#C")) {
             result.notes.lines.push_back(description_of(line));
         } else if (line.starts_with("#R")) {
-            error = rule_refusal(trimmed(line.substr(2)));
+            const std::string_view rule = trimmed(line.substr(2));
+            error = rule_refusal(rule);
             if (!error.empty()) error = at_line(lines.line_number(), error);
+            on_plane = is_field_plane_rule(rule);
+        } else if (line.starts_with("#N")) {
+            on_plane = false;
         } else if (line.starts_with("#P")) {
             error = read_corner(line, lines.line_number(), corner);
         } else if (!line.starts_with('#')) {
@@ -89,5 +96,6 @@ PatternResult read_life_105(std::string_view text) {
         if (!error.empty()) return failure(error);
     }
     result.pattern = cells.pattern();
+    if (on_plane && !cells.empty()) result.notes.plane_corner = cells.corner();
     return result;
 }

@@ -51,11 +51,23 @@ class RleLines {
     std::string line_;
 };
 
-// start, then text on the same line: no line end inside, at most limit characters in all.
+bool is_continuation_byte(char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+}
+
+// start, then text on the same line: no line end inside, at most limit bytes in all, and
+// a cut never inside a UTF-8 character.
 std::string one_line(std::string line, std::string_view text, std::size_t limit) {
-    for (char ch : text) {
-        if (line.size() == limit) break;
-        line += ch == '\n' || ch == '\r' ? ' ' : ch;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (line.size() == limit) {
+            if (is_continuation_byte(text[at])) {
+                while (!line.empty() && is_continuation_byte(line.back()))
+                    line.pop_back();
+                if (!line.empty()) line.pop_back();
+            }
+            break;
+        }
+        line += text[at] == '\n' || text[at] == '\r' ? ' ' : text[at];
     }
     return line + "\n";
 }
@@ -84,7 +96,7 @@ std::string runs_text(const Pattern& pattern) {
 std::string head_lines(const RleHead& head, std::size_t room) {
     std::vector<std::string> all;
     for (const std::string& line : head.lines)
-        all.push_back(one_line("", line, std::string::npos));
+        all.push_back(one_line("", line, MAX_KEPT_LINE));
     for (const std::string& comment : head.comments)
         all.push_back(one_line("#C ", comment, MAX_RLE_LINE));
     std::size_t total = 0;

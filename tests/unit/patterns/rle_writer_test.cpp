@@ -155,6 +155,22 @@ TEST(RleWriter, LeavesCommentsOutToStayWithinItsLimit) {
     }
 }
 
+// Golly takes what passes its longest line for a line of its own, which before the header
+// it would read as cells: a kept line is cut to fit, between two UTF-8 characters.
+TEST(RleWriter, CutsKeptLinesToWhatGollyReadsWhole) {
+    const std::string euro = "\xe2\x82\xac";
+    const std::string head_line = "#C " + std::string(MAX_KEPT_LINE - 4, 'c') + euro + "tail";
+    const std::vector<std::string> lines =
+        lines_of(write_rle(Pattern{1, 1, {}}, RleHead{{head_line, "#N after"}, {}, std::nullopt}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "#C " + std::string(MAX_KEPT_LINE - 4, 'c'));
+    EXPECT_EQ(lines[1], "#N after");
+    EXPECT_EQ(lines[2], "x = 1, y = 1, rule = B3/S23");
+    // A short comment is cut between characters too.
+    EXPECT_EQ(write_rle(Pattern{1, 1, {}}, {std::string(66, 'c') + euro}),
+              "#C " + std::string(66, 'c') + "\nx = 1, y = 1, rule = B3/S23\n!\n");
+}
+
 // What Golly's reader needs of a save, checked as that reader goes: the extended header on
 // the very first line (it reads it nowhere else), nothing but "#" lines before the header,
 // the header line starting "x" and a blank or "=", and the first word after "rule" and

@@ -11,6 +11,9 @@
 
 // RLE lines are kept to this many characters, as the format asks.
 inline constexpr std::size_t MAX_RLE_LINE = 70;
+// Golly reads lines of at most this many bytes and takes the rest of a longer one for a line
+// of its own, which before the header would be read as cells: kept lines are cut to it.
+inline constexpr std::size_t MAX_KEPT_LINE = 20000;
 
 // "#C" lines with the comments (one line each, cut to fit), the header
 // "x = W, y = H, rule = B3/S23" with the pattern's box, then the runs row by row in lines of
@@ -29,7 +32,8 @@ struct RlePlace {
 
 // What comes before the header line.
 struct RleHead {
-    // Whole "#" lines (a loaded file's "#N", "#O" and "#C" lines), each kept on one line.
+    // Whole "#" lines (a loaded file's "#N", "#O" and "#C" lines), each kept on one line of
+    // at most MAX_KEPT_LINE bytes, cut between characters.
     std::vector<std::string> lines;
     // Each written as a "#C" line, cut to fit, after the lines.
     std::vector<std::string> comments;
