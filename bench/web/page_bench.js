@@ -71,14 +71,17 @@ async function keyToFrame(page, key, what) {
       });
     }
   });
+  const bytesBefore = await page.evaluate(() => window.textlifePage.bytes());
   for (let i = 0; i < PRESSES; i++) {
     const count = await page.evaluate(() => window.benchTimes.length);
     await page.keyboard.press(key);
     await page.waitForFunction((n) => window.benchTimes.length > n, {}, count);
   }
   const times = await page.evaluate(() => window.benchTimes);
+  const bytes = await page.evaluate(() => window.textlifePage.bytes()) - bytesBefore;
   console.log(`key press to frame, ${what}: median ${median(times).toFixed(1)} ms, ` +
-              `slowest ${Math.max(...times).toFixed(1)} ms over ${PRESSES} presses`);
+              `slowest ${Math.max(...times).toFixed(1)} ms over ${PRESSES} presses, ` +
+              `${(bytes / PRESSES).toFixed(0)} bytes a frame`);
 }
 
 weights();
@@ -88,6 +91,7 @@ withFolderInChromium(CHROMIUM, RUN_DIR, serveSite(), async (browser, origin) => 
   await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
   await page.goto(origin + "/");
   await page.waitForFunction(() => window.textlifePage.state() === "playing");
+  console.log(`the first frame: ${await page.evaluate(() => window.textlifePage.bytes())} bytes`);
   await keyToFrame(page, "r", "Run on the empty field");
   const input = await page.$("#pattern-file");
   const games = await page.evaluate(() => window.textlifePage.games());

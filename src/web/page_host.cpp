@@ -55,6 +55,8 @@ class PageHost final : public ConsoleHost {
   public:
     explicit PageHost(SaveSource save_source) : save_source_(save_source) {
         presenter_.invalidate();
+        // The page's terminal is xterm.js, which carries REP and DECSC/DECRC.
+        presenter_.set_repertoire(TerminalRepertoire{true, true});
     }
 
     void read_pending_input() override { take_page_events(); }

@@ -91,6 +91,7 @@
   let lastStart = null; // the pattern file the last game started with, if any
   let firstFrameShown = false;
   let gamesStarted = 0;
+  let bytesShown = 0;
   const encoder = new TextEncoder();
 
   // One run of the program: what its host calls (page_library.js), and the page's events
@@ -108,6 +109,7 @@
 
     write(bytes) {
       if (this.isRetired) return;
+      bytesShown += bytes.length;
       term.write(bytes, () => {
         if (firstFrameShown) return;
         firstFrameShown = true;
@@ -302,11 +304,13 @@
     term.focus();
   });
 
-  // For the tests and the benchmark: the terminal, whether a game is on, how many began.
+  // For the tests and the benchmark: the terminal, whether a game is on, how many began,
+  // and the bytes the games have given the terminal.
   window.textlifePage = {
     term,
     state: () => (!game ? "starting" : game.isEnded ? "ended" : "playing"),
     games: () => gamesStarted,
+    bytes: () => bytesShown,
   };
 
   startGame(null);
