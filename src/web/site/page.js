@@ -196,8 +196,18 @@
   }
 
   // Starts the program, with a pattern file ({name, file}) or without. A refused file is
-  // said on the page and the game before goes on.
+  // said on the page and the game before goes on, as is a file the browser cannot read.
   async function startGame(start) {
+    try {
+      return await startProgram(start);
+    } catch (error) {
+      say(`textlife: ${start ? start.name + ": " : ""}${error.message || error}`, true);
+      term.focus();
+      return false;
+    }
+  }
+
+  async function startProgram(start) {
     const next = new Game();
     const module = await createTextlife({
       page: next,
@@ -214,9 +224,9 @@
       // As much of the file as the readers take, and one byte more to tell a larger one.
       const limit = module._pattern_file_limit();
       const bytes = new Uint8Array(await start.file.slice(0, limit + 1).arrayBuffer());
-      module.FS.writeFile(start.file.name, bytes);
+      module.FS.writeFile(start.name, bytes);
       // "--": a name that begins with "-" is still a file.
-      args.push("--", start.file.name);
+      args.push("--", start.name);
     }
     try {
       module.callMain(args);
@@ -233,8 +243,12 @@
     return true;
   }
 
+  // The file goes to the program under its own name, as it would be named on the command
+  // line; a file the browser hands over without one (or one no file could have) gets one.
   function openFile(file) {
-    if (file) startGame({ name: file.name, file });
+    if (!file) return;
+    const name = file.name && file.name !== "." && file.name !== ".." ? file.name : "pattern";
+    startGame({ name, file });
   }
 
   term.onData((data) => {
