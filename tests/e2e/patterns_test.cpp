@@ -807,20 +807,23 @@ class SaveDestination : public ::testing::TestWithParam<DestinationCase> {
         return options;
     }
 
-    // "" when nobody, started as the game is, copies the readable file into the scratch
-    // directory; else what went wrong, as setpriv or cp said it.
+    // "" when nobody, started as the game is, runs the program (which a FUSE build directory
+    // keeps from other users) and copies the readable file into the scratch directory; else
+    // what went wrong, as setpriv, the program or cp said it.
     std::string why_nobody_cannot_play(const std::string& readable) const {
         const std::string copy = (dir_.root() / "probe").string();
-        std::vector<std::string> args = AS_NOBODY;
-        args.insert(args.end(), {"/bin/cp", readable, copy});
-        GameTerminal probe({.program = "/usr/bin/setpriv", .args = args});
-        const bool copied =
-            probe.wait_for_exit() && *probe.exit_status() == exited_with(0) && fs::exists(copy);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{GameOptions{}.program, "--version"},
+              std::vector<std::string>{"/bin/cp", readable, copy}}) {
+            std::vector<std::string> args = AS_NOBODY;
+            args.insert(args.end(), command.begin(), command.end());
+            GameTerminal probe({.program = "/usr/bin/setpriv", .args = args});
+            if (probe.wait_for_exit() && *probe.exit_status() == exited_with(0)) continue;
+            const std::string said = probe.row_text(1);
+            return said.empty() ? describe(probe.exit_status().value_or(ExitStatus{})) : said;
+        }
         std::error_code ignored;
-        fs::remove(copy, ignored);
-        if (copied) return "";
-        const std::string said = probe.row_text(1);
-        return said.empty() ? describe(probe.exit_status().value_or(ExitStatus{})) : said;
+        return fs::remove(copy, ignored) ? "" : "nobody's copy is not in the scratch directory";
     }
 
     ScratchDirectory dir_;
