@@ -262,8 +262,9 @@ void read_hash_line(std::string_view raw_line, int line_number, RleHead& head) {
     constexpr std::string_view OLD_GENERATION = "#C generation ";
     if (line.starts_with(OLD_GENERATION)) {
         const std::string_view digits = trimmed(line.substr(OLD_GENERATION.size()));
-        if (std::all_of(digits.begin(), digits.end(), is_digit)) {
-            if (!head.notes.generation) head.notes.generation = read_generation(digits);
+        // Once a generation is known, such a line is a comment like any other.
+        if (std::all_of(digits.begin(), digits.end(), is_digit) && !head.notes.generation) {
+            head.notes.generation = read_generation(digits);
             return;
         }
     }

@@ -859,12 +859,14 @@ TEST(PatternReader, KeptLinesLoseTheirControlCharacters) {
 // The first place and generation a file gives stand: a kept line further down, even one
 // that reads as an extended header once its control characters are gone, moves nothing.
 TEST(PatternReader, TheFirstExtendedHeaderStands) {
-    const PatternResult read = read_pattern("#CXRLE Pos=-30,-5 Gen=3\n#C\x01XRLE Pos=0,0 Gen=9\n"
-                                            "#CXRLE Gen=8\nx = 1, y = 1, rule = B3/S23:P75,20\no!");
+    const PatternResult read =
+        read_pattern("#CXRLE Pos=-30,-5 Gen=3\n#C\x01XRLE Pos=0,0 Gen=9\n#CXRLE Gen=8\n"
+                     "#C generation 12\nx = 1, y = 1, rule = B3/S23:P75,20\no!");
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.notes.generation, 3);
     EXPECT_EQ(read.notes.plane_corner, (PlanePoint{-30, -5}));
-    EXPECT_EQ(read.notes.lines, std::vector<std::string>{});
+    // Once the generation is known, a comment that reads like an older save's is kept.
+    EXPECT_EQ(read.notes.lines, std::vector<std::string>{"#C generation 12"});
 }
 
 } // namespace
