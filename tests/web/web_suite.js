@@ -247,6 +247,40 @@ async function browserKeys(run) {
   await run.check("the answer after the browser's keys");
 }
 
+// Keys that beep in an answer, one bell each and nothing else, and keys that do nothing.
+const BEEPING_KEYS = [
+  ["Up", "ArrowUp", []], ["Down", "ArrowDown", []], ["PgUp", "PageUp", []],
+  ["PgDn", "PageDown", []], ["Ctrl+Home", "Home", ["Control"]], ["Alt+X", "x", ["Alt"]],
+];
+
+async function beepsAndSilences(run) {
+  await run.page.evaluate(() => {
+    window.bells = 0;
+    window.textlifePage.term.onBell(() => window.bells++);
+  });
+  const bells = () => run.page.evaluate(() => window.bells);
+  await run.type("n12");
+  for (const [name, key, modifiers] of BEEPING_KEYS) {
+    const before = await bells();
+    await run.press(key, modifiers);
+    await run.check(`${name} in an answer changes nothing on the screen`);
+    const deadline = Date.now() + SETTLE_LIMIT_MS;
+    while ((await bells()) !== before + 1) {
+      if (Date.now() > deadline) {
+        throw new Failure(`${name}: ${(await bells()) - before} bells, not one`);
+      }
+      await sleep(50);
+    }
+    pass(`${name} in an answer beeps once`);
+  }
+  const before = await bells();
+  for (const key of ["F1", "F12"]) await run.press(key);
+  await run.check("F1 and F12 in an answer do nothing");
+  await run.type("\r3\r");
+  await run.check("the answer after the beeps");
+  if ((await bells()) !== before) throw new Failure("F1 or F12 beeped");
+}
+
 async function badAnswers(run) {
   await run.type("nabc\r");
   await run.check('a bad answer: "Redo from start"');
@@ -480,6 +514,7 @@ async function main() {
     await gliderAndFiveRuns(run);
     await editingKeys(run);
     await browserKeys(run);
+    await beepsAndSilences(run);
     await badAnswers(run);
     await run.type("n");
     await idleWatch(run, client, "idle at the answer wait");

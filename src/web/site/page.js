@@ -318,6 +318,14 @@
     term.focus();
   });
 
+  // Ctrl+W and the like close the page without asking the game: the browser asks the user
+  // first while a game is on.
+  window.addEventListener("beforeunload", (event) => {
+    if (!game || game.isEnded) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
+
   // For the tests and the benchmark: the terminal, whether a game is on, how many began,
   // and the bytes the games have given the terminal.
   window.textlifePage = {
