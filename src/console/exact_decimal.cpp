@@ -15,6 +15,12 @@ constexpr int MANTISSA_BITS = 53;
 constexpr int QUOTIENT_BITS = 56;
 // The exponent of the last bit of the smallest double (4.9E-324).
 constexpr int LOWEST_BIT_EXPONENT = -1074;
+// Whole numbers up to this are exact in a double, digit for digit (2^53).
+constexpr double EXACT_WHOLE_LIMIT = 9007199254740992.0;
+// Up to this many digits, the number is a whole number exact in a double; powers of ten up
+// to 10^22 are exact too, so one multiplication or division rounds the value correctly.
+constexpr std::size_t FAST_DIGITS = 15;
+constexpr int FAST_POWER = 22;
 // Decimal exponents of a first digit beyond these are surely too large for a double
 // (1.8E+308 is the largest), or surely below half its smallest.
 constexpr long HIGHEST_DECIMAL_EXPONENT = 310;
@@ -113,9 +119,36 @@ std::uint64_t divide(BigUnsigned& remainder, const BigUnsigned& divisor, int bit
     return quotient;
 }
 
+// The digits of a whole number exact in a double, and of no other: the quick way for
+// counters and coordinates.
+std::optional<LeadingDigits> whole_number_digits(double magnitude, int count) {
+    if (magnitude >= EXACT_WHOLE_LIMIT || magnitude != std::floor(magnitude)) return std::nullopt;
+    std::string digits = std::to_string(static_cast<std::uint64_t>(magnitude));
+    const int exponent = static_cast<int>(digits.size()) - 1;
+    digits.resize(static_cast<std::size_t>(count), '0');
+    return LeadingDigits{digits, exponent};
+}
+
+// Few digits and a small exponent: both exact in a double, so the one rounding of a single
+// multiplication or division is the nearest double.
+std::optional<double> quick_decimal(std::string_view digits, int exponent) {
+    if (digits.size() > FAST_DIGITS || exponent < -FAST_POWER || exponent > FAST_POWER)
+        return std::nullopt;
+    std::uint64_t whole = 0;
+    for (char digit : digits)
+        whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+    double power = 1.0;
+    for (int i = 0; i < (exponent < 0 ? -exponent : exponent); ++i)
+        power *= 10.0;
+    const auto value = static_cast<double>(whole);
+    return exponent < 0 ? value / power : value * power;
+}
+
 } // namespace
 
 LeadingDigits leading_digits(double magnitude, int count) {
+    if (const std::optional<LeadingDigits> quick = whole_number_digits(magnitude, count))
+        return *quick;
     // magnitude = mantissa * 2^binary_exponent exactly, the mantissa a whole number.
     int frexp_exponent = 0;
     const double fraction = std::frexp(magnitude, &frexp_exponent);
@@ -160,6 +193,7 @@ std::optional<double> decimal_to_double(std::string_view digits, int exponent) {
     const long first_exponent = static_cast<long>(digits.size()) - 1 + exponent;
     if (first_exponent > HIGHEST_DECIMAL_EXPONENT) return std::nullopt;
     if (first_exponent < LOWEST_DECIMAL_EXPONENT) return 0.0;
+    if (const std::optional<double> quick = quick_decimal(digits, exponent)) return *quick;
 
     BigUnsigned numerator;
     for (char digit : digits)

@@ -18,6 +18,11 @@ struct DigitsCase {
 const DigitsCase DIGITS_CASES[] = {
     DigitsCase{1.0, 8, {"10000000", 0}},
     DigitsCase{1000.0, 4, {"1000", 3}},
+    // A whole number's digits, cut or filled out with zeros; the largest whole number the
+    // quick way takes, and the first it does not.
+    DigitsCase{123456789.0, 4, {"1234", 8}},
+    DigitsCase{9007199254740991.0, 17, {"90071992547409910", 15}},
+    DigitsCase{9007199254740992.0, 17, {"90071992547409920", 15}},
     DigitsCase{12345665.0, 8, {"12345665", 7}},
     // The digits are cut, never rounded: 0.1 is a little above a tenth.
     DigitsCase{0.1, 20, {"10000000000000000555", -1}},
@@ -53,6 +58,12 @@ const ParseCase PARSE_CASES[] = {
     ParseCase{"", 0, 0.0},
     ParseCase{"1", 23, 1e23},
     ParseCase{"123456789012345678901234567890", -29, 1.23456789012345678901234567890},
+    // Either side of the quick way's bounds (15 digits, ten to the 22nd) gives the same.
+    ParseCase{"999999999999999", 22, 999999999999999e22},
+    ParseCase{"999999999999999", 23, 999999999999999e23},
+    ParseCase{"999999999999999", -22, 999999999999999e-22},
+    ParseCase{"999999999999999", -23, 999999999999999e-23},
+    ParseCase{"1234567890123456", -5, 12345678901.23456},
     // Ties between two doubles go to the even one; anything past the tie goes up.
     ParseCase{"9007199254740993", 0, 9007199254740992.0},
     ParseCase{"9007199254740995", 0, 9007199254740996.0},
