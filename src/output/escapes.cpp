@@ -3,14 +3,10 @@
 
 namespace {
 
-// The cursor is drawn in the PC's light grey, the colour of the answer's text: several
-// terminals draw it in their own default foreground, black on a light theme, and so
-// unseen on the program's black cells.
-constexpr std::string_view SETUP = "\x1b[?7l"    // DECAWM off: the last cell never scrolls
-                                   "\x1b[20l"    // LNM off: LF moves down and keeps the column
-                                   "\x1b[?1036s" // XTSAVE: keep the terminal's metaSendsEscape
-                                   "\x1b[?1036h" // DECSET 1036: Alt+key as ESC and the key
-                                   "\x1b]12;rgb:aaaa/aaaa/aaaa\x07"; // OSC 12: cursor colour
+constexpr std::string_view SETUP = "\x1b[?7l"     // DECAWM off: the last cell never scrolls
+                                   "\x1b[20l"     // LNM off: LF moves down and keeps the column
+                                   "\x1b[?1036s"  // XTSAVE: keep the terminal's metaSendsEscape
+                                   "\x1b[?1036h"; // DECSET 1036: Alt+key as ESC and the key
 // The Linux console prints strings it does not know, and its Alt keys send ESC already.
 constexpr std::string_view SETUP_LINUX = "\x1b[?7l"  // DECAWM off
                                          "\x1b[20l"; // LNM off
@@ -45,6 +41,7 @@ int cursor_position_cost(int row, int column) {
 }
 
 void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect) {
+    if (dialect == CursorDialect::users_own) return;
     if (dialect == CursorDialect::linux_console) {
         // CSI ? Ps c: the Linux console's cursor size, 2 underline, 4 lower half
         out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";
@@ -58,11 +55,15 @@ std::string_view setup_sequence(CursorDialect dialect) {
     return dialect == CursorDialect::linux_console ? SETUP_LINUX : SETUP;
 }
 
+// The cursor is drawn in the PC's light grey, the colour of the answer's text.
 std::string answer_setup(const TerminalSettings& told, CursorDialect dialect) {
-    if (dialect == CursorDialect::linux_console || !told.foreground) return "";
-    // mlterm draws its underline cursor in the default foreground; the program's cells all
-    // have colours of their own, so nothing else shows the change.
-    return "\x1b]10;rgb:aaaa/aaaa/aaaa\x07"; // OSC 10: the default foreground
+    std::string out;
+    if (dialect != CursorDialect::decscusr) return out;
+    if (told.grey_cursor) out += "\x1b]12;rgb:aaaa/aaaa/aaaa\x07"; // OSC 12: the cursor colour
+    // The program's cells all have colours of their own, so nothing but mlterm's underline
+    // cursor shows this change.
+    if (told.grey_foreground) out += "\x1b]10;rgb:aaaa/aaaa/aaaa\x07"; // OSC 10: foreground
+    return out;
 }
 
 std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect) {
@@ -71,20 +72,19 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
     if (dialect == CursorDialect::linux_console) {
         out += "\x1b[?0c"; // the console's default cursor size
     } else {
-        // DECSCUSR: the shape the terminal had or is known to start with, else its power-on
-        // shape (0) where it honours that; 0 too where that is the user's own setting and the
-        // shape told was it (xterm.js). 1 and 0 are both the blinking block, 0 the terminal's
-        // default: kitty reports its default as 1 and, once set to 1 outright, reports 0, so
-        // 1 goes back as 0 there.
-        if (told.cursor_shape || told.honours_cursor_resets) {
+        if (dialect == CursorDialect::decscusr) {
+            // DECSCUSR: the shape the terminal had, else its power-on shape (0); 0 too where
+            // that is the user's own setting and the shape told was it (xterm.js). 1 and 0 are
+            // both the blinking block, 0 the terminal's default: kitty reports its default as
+            // 1 and, once set to 1 outright, reports 0, so 1 goes back as 0.
             int shape = told.cursor_shape.value_or(0);
-            if (told.shape_reset_is_users_setting) shape = 0;
-            if (shape == 1 && told.honours_cursor_resets) shape = 0;
+            if (told.shape_reset_is_users_setting || shape == 1) shape = 0;
             out += "\x1b[";
             out += static_cast<char>('0' + shape);
             out += " q";
         }
-        if (told.foreground) {
+        const bool colours_set = dialect == CursorDialect::decscusr;
+        if (colours_set && told.grey_foreground && told.foreground) {
             out += "\x1b]10;"; // OSC 10: the default foreground it had
             out += *told.foreground;
             out += '\x07';
@@ -93,12 +93,14 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
         // the terminals that know it: alacritty answers black for a cursor it draws in the
         // cell's own colours. The empty text after the semicolon keeps mlterm, which knows
         // neither, from reading on into what follows.
-        if (told.cursor_colour) {
-            out += "\x1b]12;"; // OSC 12: the cursor colour it had
-            out += *told.cursor_colour;
-            out += '\x07';
+        if (colours_set && told.grey_cursor) {
+            if (told.cursor_colour) {
+                out += "\x1b]12;"; // OSC 12: the cursor colour it had
+                out += *told.cursor_colour;
+                out += '\x07';
+            }
+            out += "\x1b]112;\x07"; // OSC 112: its own colour
         }
-        if (told.honours_cursor_resets) out += "\x1b]112;\x07"; // OSC 112: its own colour
         out += "\x1b[?1036r"; // XTRESTORE: metaSendsEscape as it was
     }
     out += SHOW_CURSOR;

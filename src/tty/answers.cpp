@@ -1,15 +1,22 @@
 // The questions to the terminal, what its answers tell, and the strings that follow.
 #include "tty/answers.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace {
 
-constexpr char QUESTIONS[] = "\x1b]10;?\x07"   // OSC 10 ?: the default foreground
-                             "\x1b]12;?\x07"   // OSC 12 ?: the cursor colour
-                             "\x1bP$q q\x1b\\" // DECRQSS SP q: the cursor shape
-                             "\x1b[>c"         // DA2: which terminal this is
-                             "\x1b[c";         // DA1: the device attributes, asked last
+// Asked only where the program may change the cursor: what to give back.
+constexpr std::string_view CURSOR_QUESTIONS = "\x1b]12;?\x07"   // OSC 12 ?: the cursor colour
+                                              "\x1bP$q q\x1b\\" // DECRQSS SP q: cursor shape
+                                              "\x1b[>c"         // DA2: which terminal this is
+                                              "\x1b[c";         // DA1: asked last
+constexpr std::string_view IDENTITY_QUESTIONS =
+    CURSOR_QUESTIONS.substr(CURSOR_QUESTIONS.find("\x1b[>c"));
+// Asked of a terminal that draws its cursor in its default foreground, once it said so.
+constexpr std::string_view FOREGROUND_QUESTIONS = "\x1b]10;?\x07" // OSC 10 ?: default foreground
+                                                  "\x1b[c";       // DA1: the round's end
 
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r"; // DCS 1 $ r, then "N SP q"
 constexpr std::string_view COLOUR_ANSWER = "\x1b]12;";
@@ -17,6 +24,11 @@ constexpr std::string_view FOREGROUND_ANSWER = "\x1b]10;";
 // DA2 as xterm.js answers it (type 0, "xterm patch 276", ROM 0); it answers its cursor
 // shape from the user's setting, and DECSCUSR 0 gives that setting back.
 constexpr std::string_view XTERM_JS_IDENTITY = "\x1b[>0;276;0c";
+// DA2 as mlterm answers it (type 24, then its xterm patch level): it draws its underline
+// cursor in the default foreground, whatever the cursor colour.
+constexpr std::string_view MLTERM_IDENTITY = "\x1b[>24;";
+// Below this relative luminance (0 black, 1 white) a cursor is lost on the black cells.
+constexpr double DARKEST_SEEN = 0.15;
 constexpr int LAST_SHAPE = 6;
 // Longer than any colour spelling a terminal answers with ("rgb:ffff/ffff/ffff").
 constexpr std::size_t MAX_COLOUR = 24;
@@ -55,9 +67,12 @@ bool is_safe_colour(std::string_view colour) {
     return run > 0 && runs == 2;
 }
 
-// CSI ? then digits and semicolons, then c: the primary device attributes.
-bool is_device_attributes(std::string_view answer) {
-    if (!answer.starts_with("\x1b[?") || !answer.ends_with('c')) return false;
+// CSI, the marker, then digits and semicolons, then c: the device attributes, primary
+// (marker "?") or secondary (">").
+bool is_device_attributes(std::string_view answer, char marker) {
+    if (answer.size() < 4 || !answer.starts_with("\x1b[") || answer[2] != marker ||
+        !answer.ends_with('c'))
+        return false;
     const std::string_view body = answer.substr(3, answer.size() - 4);
     if (body.empty()) return false;
     for (char c : body) {
@@ -66,22 +81,46 @@ bool is_device_attributes(std::string_view answer) {
     return true;
 }
 
-} // namespace
-
-TerminalAnswers known_answers(std::string_view term, std::string_view colorfgbg) {
-    TerminalAnswers known;
-    if (!term.starts_with("rxvt-unicode")) return known;
-    known.told.honours_cursor_resets = false;
-    known.told.cursor_shape = 2; // its power-on cursor, unless set up to blink: a steady block
-    // "0" to "7": OSC 12 takes a digit as that colour of its palette.
-    const std::string_view foreground = colorfgbg.substr(0, colorfgbg.find(';'));
-    if (foreground.size() == 1 && foreground[0] >= '0' && foreground[0] <= '7')
-        known.told.cursor_colour = std::string(foreground);
-    return known;
+// The value of one run of 1 to 4 hex digits, as a fraction of its largest.
+double channel(std::string_view digits) {
+    if (digits.empty() || digits.size() > 4) return -1;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (!is_hex_digit(c)) return -1;
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value / static_cast<double>((1u << (4 * digits.size())) - 1);
 }
 
-std::string_view terminal_questions() {
-    return {QUESTIONS, sizeof QUESTIONS - 1};
+} // namespace
+
+bool is_dark_colour(std::string_view colour) {
+    std::array<std::string_view, 3> runs;
+    if (colour.starts_with("rgb:")) {
+        colour.remove_prefix(4);
+        for (std::string_view& run : runs) {
+            const std::size_t slash = colour.find('/');
+            run = colour.substr(0, slash);
+            colour = slash == std::string_view::npos ? "" : colour.substr(slash + 1);
+        }
+    } else if (colour.starts_with('#') && (colour.size() - 1) % 3 == 0) {
+        const std::size_t width = (colour.size() - 1) / 3;
+        for (std::size_t i = 0; i < 3; ++i)
+            runs[i] = colour.substr(1 + i * width, width);
+    } else {
+        return true;
+    }
+    std::array<double, 3> rgb{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        rgb[i] = channel(runs[i]);
+        if (rgb[i] < 0) return true;
+    }
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2] < DARKEST_SEEN;
+}
+
+std::string_view terminal_questions(CursorDialect dialect) {
+    return dialect == CursorDialect::decscusr ? CURSOR_QUESTIONS : IDENTITY_QUESTIONS;
 }
 
 void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
@@ -97,18 +136,20 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
     } else if (answer.starts_with(FOREGROUND_ANSWER)) {
         const std::string_view colour = answer.substr(FOREGROUND_ANSWER.size());
         if (is_safe_colour(colour)) answers.told.foreground = std::string(colour);
-    } else if (answer == XTERM_JS_IDENTITY) {
-        answers.told.shape_reset_is_users_setting = true;
-    } else if (is_device_attributes(answer)) {
-        answers.all_in = true;
+    } else if (is_device_attributes(answer, '>')) {
+        answers.identity = std::string(answer);
+        if (answer == XTERM_JS_IDENTITY) answers.told.shape_reset_is_users_setting = true;
+        if (answer.starts_with(MLTERM_IDENTITY)) answers.cursor_in_foreground = true;
+    } else if (is_device_attributes(answer, '?')) {
+        ++answers.attributes_answers;
     }
 }
 
 std::string Answers::take_setup() {
     std::string bytes;
-    if (ask_ && !questions_sent_) {
-        bytes += terminal_questions();
-        questions_sent_ = true;
+    if (ask_ && rounds_asked_ == 0) {
+        bytes += terminal_questions(dialect_);
+        rounds_asked_ = 1;
     }
     bytes += setup_sequence(dialect_);
     bytes += answer_setup(answers_.told, dialect_);
@@ -117,15 +158,59 @@ std::string Answers::take_setup() {
 }
 
 std::string Answers::take_answer_setup() {
-    if (!answer_setup_due_) return "";
+    std::string bytes;
+    if (foreground_question_due_) {
+        bytes += FOREGROUND_QUESTIONS;
+        foreground_question_due_ = false;
+        foreground_asked_ = true;
+        ++rounds_asked_;
+    }
+    if (answer_setup_due_) bytes += answer_setup(answers_.told, dialect_);
     answer_setup_due_ = false;
-    return answer_setup(answers_.told, dialect_);
+    return bytes;
+}
+
+int Answers::restore_answers() const {
+    const TerminalSettings& told = answers_.told;
+    return (foreground_set_answered_ && told.grey_foreground ? 1 : 0) +
+           (cursor_colour_set_answered_ && told.grey_cursor && told.cursor_colour ? 1 : 0);
 }
 
 bool Answers::take(std::string_view answer) {
+    // A colour answered again, or never asked, answers a set of it: what it tells is not
+    // what the terminal had, only that the restore's set will be answered too.
+    if (answer.starts_with(FOREGROUND_ANSWER)) {
+        if (!foreground_asked_ || foreground_heard_) {
+            foreground_set_answered_ = true;
+            return false;
+        }
+        foreground_heard_ = true;
+    } else if (answer.starts_with(COLOUR_ANSWER)) {
+        if (cursor_colour_heard_) {
+            cursor_colour_set_answered_ = true;
+            return false;
+        }
+        cursor_colour_heard_ = true;
+    }
     const std::string setup_before = answer_setup(answers_.told, dialect_);
     const std::string restore_before = restore();
     read_terminal_answer(answer, answers_);
+    decide();
     if (answer_setup(answers_.told, dialect_) != setup_before) answer_setup_due_ = true;
     return restore() != restore_before;
+}
+
+// Only what can be given back is set, and only what the game needs: the cursor where the
+// terminal's own would be too dark on the black cells (a colour told, or none told by a
+// terminal that answered the round and so knows the reset); the foreground where the
+// cursor is drawn in it and it is too dark. Once set, a setting stays set and given back.
+void Answers::decide() {
+    if (dialect_ != CursorDialect::decscusr) return;
+    TerminalSettings& told = answers_.told;
+    const bool first_round_in = answers_.attributes_answers >= 1;
+    if (told.cursor_colour ? is_dark_colour(*told.cursor_colour) : first_round_in)
+        told.grey_cursor = true;
+    if (answers_.cursor_in_foreground && !foreground_asked_) foreground_question_due_ = true;
+    if (foreground_asked_ && told.foreground && is_dark_colour(*told.foreground))
+        told.grey_foreground = true;
 }

@@ -86,6 +86,7 @@ class TerminalHost final : public ConsoleHost {
     // Writes the restore string (once: only after output) and leaves raw mode; returns
     // the errno of a failed write, else 0 (a terminal that takes nothing is not waited for).
     int give_back_terminal();
+    void take_restore_answers();
     // Writes a frame; output that cannot be written ends the program, saying why.
     void write_frame(const std::string& bytes);
     // What the terminal gets on the way out: the restore, and where the terminal shows the
@@ -127,11 +128,11 @@ class TerminalHost final : public ConsoleHost {
 };
 
 // Questions go only to a terminal that is both the keyboard and the screen: only there can
-// the answers come back. The Linux console would print them.
+// the answers come back. The Linux console would print them, and Eterm answers none.
 TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& profile)
     : tty_(input_fd, output_fd), profile_(profile),
-      answers_(!profile.linux_console && tty_.input_is_terminal() && tty_.output_is_terminal(),
-               profile.cursor_dialect(), known_answers(profile.term, profile.colorfgbg)),
+      answers_(profile.answers_questions && tty_.input_is_terminal() && tty_.output_is_terminal(),
+               profile.cursor_dialect()),
       output_fd_(output_fd) {
     publish_restore_string();
     install_signal_handlers();
@@ -166,9 +167,29 @@ int TerminalHost::give_back_terminal() {
         arm_emergency_restore(false);
         const WriteOutcome written = tty_.write_all(closing(), Patience::a_moment);
         if (written.end == WriteOutcome::End::failed) error = written.error;
+        if (error == 0) take_restore_answers();
     }
     tty_.leave_raw_mode();
     return error;
+}
+
+// A host that answers colour sets answers the restore's too: read for a moment, so its
+// answers never reach the shell. Keys typed meanwhile go with them.
+void TerminalHost::take_restore_answers() {
+    int due = answers_.restore_answers();
+    const HostClock::time_point give_up = HostClock::now() + ANSWER_WAIT;
+    while (due > 0 && !input_ended_ && pending_terminate_signal() == 0) {
+        const HostClock::duration left = give_up - HostClock::now();
+        if (left <= HostClock::duration::zero() || !input_readable(poll_timeout(left))) break;
+        char buffer[READ_CHUNK];
+        const ssize_t n = read(tty_.input_fd(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        DecodedInputs decoded;
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
+        for (const DecodedInput& item : decoded) {
+            if (std::holds_alternative<TerminalAnswer>(item)) --due;
+        }
+    }
 }
 
 void TerminalHost::leave(WayOut way) {

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
-TerminalProfile read_terminal_profile(const char* term, const char* sty, const char* colorfgbg) {
+TerminalProfile read_terminal_profile(const char* term, const char* sty) {
     const std::string_view name = term != nullptr ? term : "";
     TerminalProfile profile;
     profile.term = name;
-    profile.colorfgbg = colorfgbg != nullptr ? colorfgbg : "";
     profile.linux_console = name.starts_with("linux");
+    const bool eterm = name.starts_with("Eterm");
+    profile.answers_questions = !profile.linux_console && !eterm;
+    profile.cursor_is_users_own = eterm || name.starts_with("rxvt-unicode");
     profile.dumb = name == "dumb";
     // GNU screen, which sets STY, erases with the default background unless told otherwise.
     profile.erase_uses_background = !(name.starts_with("screen") && sty != nullptr);
@@ -21,5 +23,5 @@ TerminalProfile read_terminal_profile(const char* term, const char* sty, const c
 }
 
 TerminalProfile terminal_profile_from_environment() {
-    return read_terminal_profile(std::getenv("TERM"), std::getenv("STY"), std::getenv("COLORFGBG"));
+    return read_terminal_profile(std::getenv("TERM"), std::getenv("STY"));
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr std::string_view QUESTIONS = "\x1b]10;?\x07"         // OSC 10 ?: foreground
-                                       "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
+constexpr std::string_view QUESTIONS = "\x1b]12;?\x07"         // OSC 12 ?: cursor colour
                                        "\x1bP$q q\x1b\\"       // DECRQSS: cursor shape
                                        "\x1b[>c"               // DA2
                                        "\x1b[c";               // DA1
 constexpr std::string_view SHAPE_ANSWER = "\x1bP1$r2 q\x1b\\"; // a steady block
-constexpr std::string_view COLOUR_ANSWER = "\x1b]12;rgb:1234/5678/9abc\x07";
+// A cursor too dark to see on the black cells.
+constexpr std::string_view COLOUR_ANSWER = "\x1b]12;rgb:1234/1234/1234\x07";
 constexpr std::string_view FOREGROUND_ANSWER = "\x1b]10;rgb:0000/0000/0000\x07";
 constexpr std::string_view ATTRIBUTES_ANSWER = "\x1b[?64;1;2;22c";
 
@@ -60,14 +60,16 @@ TEST_F(TerminalAnswers, AnswersAreNoKeysAndTheRestoreGivesBackWhatTheyTold) {
     ASSERT_TRUE(term().wait_for_quiet());
     EXPECT_TRUE(term().running());
     EXPECT_EQ(term().row_text(COMMAND_ROW), command_row(0));
-    // The foreground is known now, so it can take the cursor's grey and be given back.
-    EXPECT_TRUE(term().wait_for_output("\x1b]10;rgb:aaaa/aaaa/aaaa\x07", mark));
+    // The cursor told is too dark, so it takes the grey once the answers are in; the
+    // foreground, told though not asked, is left alone.
+    EXPECT_TRUE(term().wait_for_output("\x1b]12;rgb:aaaa/aaaa/aaaa\x07", mark));
+    EXPECT_FALSE(holds(term().raw_output(), "\x1b]10;"));
 
     const std::string restore = quit_and_take_restore();
     EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
     EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/1234/1234\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]10;")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
@@ -127,14 +129,16 @@ TEST_P(SplitInTime, AnswersAreStillNoKeys) {
 
     const std::string restore = quit_and_take_restore();
     EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/5678/9abc\x07")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:1234/1234/1234\x07")) << spelled(restore);
 }
 
 INSTANTIATE_TEST_SUITE_P(SlowLines, SplitInTime,
                          ::testing::Values(SplitAnswers{"EveryByte30ms", every_byte(),
                                                         std::chrono::milliseconds(30)},
                                            SplitAnswers{"TellingPoints400ms", telling_points(),
-                                                        std::chrono::milliseconds(400)}),
+                                                        std::chrono::milliseconds(400)},
+                                           SplitAnswers{"TellingPoints1200ms", telling_points(),
+                                                        std::chrono::milliseconds(1200)}),
                          [](const auto& split) { return std::string(split.param.name); });
 
 // Once the last answer is in, ESC P and ESC ] typed (each a key, a pause after it) are
@@ -154,33 +158,59 @@ TEST_F(TerminalAnswers, AfterTheLastAnswerAltKeysSwallowNothing) {
 }
 
 // A terminal that answers nothing: the first screen and the keys came without waiting
-// (the fixture got both), and the restore falls back to the terminal's defaults.
+// (the fixture got both), the restore falls back to the terminal's default shape, and no
+// colour is set, since nothing says it can be given back.
 TEST_F(TerminalAnswers, WithoutAnswersTheRestoreResetsToTheDefaults) {
     const std::string restore = quit_and_take_restore();
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(term().raw_output(), "\x1b]12;rgb")) << "the cursor colour changed";
     EXPECT_FALSE(holds(term().raw_output(), "\x1b]10;rgb")) << "the foreground changed";
-    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
-}
-
-// rxvt-unicode answers none of the questions, makes DECSCUSR 0 a blinking block and ignores
-// OSC 112: it gets back the steady block it starts with and the cursor in the foreground it
-// names in COLORFGBG, its palette's black.
-class RxvtUnicodeRestore : public TerminalAnswers {
-  protected:
-    void SetUp() override {
-        start({.term = "rxvt-unicode-256color", .env = {"COLORFGBG=0;default"}});
-    }
-};
-
-TEST_F(RxvtUnicodeRestore, GivesBackTheCursorItStartsWith) {
-    const std::string restore = quit_and_take_restore();
-    EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]12;0\x07")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
     EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
+
+// rxvt-unicode and Eterm tell neither the cursor's colour nor its shape and have no reset:
+// the cursor is never touched, in a dialogue or at the end, so it stays the user's own
+// colour, shape and blink. Eterm answers nothing and is asked nothing.
+struct UsersOwnCursor {
+    const char* term;
+    std::string_view questions;
+};
+
+void PrintTo(const UsersOwnCursor& terminal, std::ostream* out) {
+    *out << terminal.term;
+}
+
+class CursorLeftAlone : public TerminalAnswers,
+                        public ::testing::WithParamInterface<UsersOwnCursor> {
+  protected:
+    void SetUp() override { start({.term = GetParam().term}); }
+};
+
+TEST_P(CursorLeftAlone, NeitherChangedNorSentBack) {
+    ASSERT_TRUE(send("n"));
+    ASSERT_TRUE(wait_for_prompt(X_PROMPT));
+    ASSERT_TRUE(send(std::string(keys::INSERT) + "1"));
+    ASSERT_TRUE(term().wait_for_text(COMMAND_ROW, 24, "1"));
+    ASSERT_TRUE(send("\r1\r"));
+    ASSERT_TRUE(wait_for_command_line(0));
+    quit_and_take_restore();
+    const std::string& output = term().raw_output();
+    EXPECT_FALSE(holds(output, " q")) << "DECSCUSR sent";
+    EXPECT_FALSE(holds(output, "\x1b]1")) << "a colour set or asked";
+    EXPECT_TRUE(holds(output, "\x1b[?1036r")) << "metaSendsEscape not given back";
+    EXPECT_EQ(holds(output, "\x1b[c"), !GetParam().questions.empty());
+    if (!GetParam().questions.empty()) {
+        EXPECT_TRUE(holds(output, GetParam().questions)) << spelled(output.substr(0, 100));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorLeftAlone,
+                         ::testing::Values(UsersOwnCursor{"rxvt-unicode-256color", "\x1b[>c\x1b[c"},
+                                           UsersOwnCursor{"Eterm", ""}),
+                         [](const auto& terminal) {
+                             return std::string(terminal.param.term).substr(0, 4);
+                         });
 
 // How the program is made to end, from the command wait or a dialogue.
 struct WayOut {
@@ -196,6 +226,10 @@ class EveryWayOut : public GameTest, public ::testing::WithParamInterface<WayOut
 
 // xterm's metaSendsEscape is saved before it is set and put back however the program ends.
 TEST_P(EveryWayOut, GivesBackMetaSendsEscape) {
+    // A terminal that answers, so the cursor colour is set as well.
+    const std::size_t mark = term().raw_output().size();
+    ASSERT_TRUE(send(ATTRIBUTES_ANSWER));
+    ASSERT_TRUE(term().wait_for_output("\x1b]12;rgb:aaaa/aaaa/aaaa\x07", mark));
     const std::string& output = term().raw_output();
     const std::size_t save = output.find("\x1b[?1036s");
     ASSERT_NE(save, std::string::npos);

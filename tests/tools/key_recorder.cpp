@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     tty.enter_raw_mode(Tty::TypedAhead::dropped);
     // The terminal's answers to questions would be recorded as keys.
     const TerminalProfile profile = terminal_profile_from_environment();
-    Answers answers(false, profile.cursor_dialect(),
-                    known_answers(profile.term, profile.colorfgbg));
+    Answers answers(false, profile.cursor_dialect());
     tty.write_all(answers.take_setup(), Patience::until_written);
     take_answers(tty, answers);
     // The file that says the recorder listens; whoever presses the keys waits for it.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr CursorDialect XTERM = CursorDialect::decscusr;
 constexpr CursorDialect LINUX = CursorDialect::linux_console;
+constexpr CursorDialect USERS_OWN = CursorDialect::users_own;
 
 bool holds(std::string_view bytes, std::string_view part) {
     return bytes.find(part) != std::string_view::npos;
@@ -46,10 +47,9 @@ TEST(CursorShape, EachDialectItsOwnSequence) {
         std::string_view bytes;
     };
     const Case cases[] = {
-        {CursorShape::underline, XTERM, "\x1b[4 q"},
-        {CursorShape::half_block, XTERM, "\x1b[2 q"},
-        {CursorShape::underline, LINUX, "\x1b[?2c"},
-        {CursorShape::half_block, LINUX, "\x1b[?4c"},
+        {CursorShape::underline, XTERM, "\x1b[4 q"}, {CursorShape::half_block, XTERM, "\x1b[2 q"},
+        {CursorShape::underline, LINUX, "\x1b[?2c"}, {CursorShape::half_block, LINUX, "\x1b[?4c"},
+        {CursorShape::underline, USERS_OWN, ""},     {CursorShape::half_block, USERS_OWN, ""},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -65,25 +65,45 @@ TEST(TerminalSetup, AltAsEscapeWithTheTerminalsOwnSettingKept) {
     ASSERT_NE(save, std::string_view::npos) << spelled(setup);
     ASSERT_NE(set, std::string_view::npos) << spelled(setup);
     EXPECT_LT(save, set);
-    EXPECT_TRUE(holds(setup, "\x1b]12;")) << "no cursor colour: " << spelled(setup);
+    // Colours wait for the answers, which say whether they are needed.
+    EXPECT_FALSE(holds(setup, "\x1b]")) << spelled(setup);
+    EXPECT_EQ(setup_sequence(USERS_OWN), setup);
 }
 
-// mlterm draws its underline cursor in the default foreground: where the terminal has
-// said what that is, it is set to the cursor's grey, and given back at the end.
-TEST(TerminalSetup, ForegroundChangedOnlyWhereItCanBeGivenBack) {
+// The cursor colour and the default foreground are set only as the settings say, and the
+// restore gives back exactly those: a colour the program never set is never sent, since a
+// host may answer a colour set as if asked (vim's terminal does so for OSC 10).
+TEST(TerminalSetup, ColoursSetOnlyWhereNeededAndGivenBackOnlyThen) {
     TerminalSettings told;
-    EXPECT_EQ(answer_setup(told, XTERM), "");
     told.foreground = "rgb:0000/0000/0000";
+    told.cursor_colour = "rgb:0000/0000/0000";
+    EXPECT_EQ(answer_setup(told, XTERM), "");
+    std::string restore = restore_sequence(told, XTERM);
+    EXPECT_FALSE(holds(restore, "\x1b]")) << spelled(restore);
+
+    told.grey_foreground = true;
     EXPECT_EQ(answer_setup(told, XTERM), "\x1b]10;rgb:aaaa/aaaa/aaaa\x07");
-    const std::string restore = restore_sequence(told, XTERM);
+    restore = restore_sequence(told, XTERM);
     EXPECT_TRUE(holds(restore, "\x1b]10;rgb:0000/0000/0000\x07")) << spelled(restore);
-    EXPECT_FALSE(holds(restore_sequence(TerminalSettings{}, XTERM), "\x1b]10;"));
+    EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
+
+    told.grey_foreground = false;
+    told.grey_cursor = true;
+    EXPECT_EQ(answer_setup(told, XTERM), "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+    restore = restore_sequence(told, XTERM);
+    EXPECT_FALSE(holds(restore, "\x1b]10;")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b]12;rgb:0000/0000/0000\x07")) << spelled(restore);
+    for (CursorDialect dialect : {LINUX, USERS_OWN}) {
+        EXPECT_EQ(answer_setup(told, dialect), "");
+        EXPECT_FALSE(holds(restore_sequence(told, dialect), "\x1b]"));
+    }
 }
 
 TEST(TerminalRestore, GivesBackWhatTheTerminalTold) {
     TerminalSettings told;
     told.cursor_shape = 2;
     told.cursor_colour = "rgb:1234/5678/9abc";
+    told.grey_cursor = true;
     const std::string restore = restore_sequence(told, XTERM);
     EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
     EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
@@ -119,29 +139,29 @@ TEST(TerminalRestore, AShapeThatIsTheUsersSettingGoesBackAsTheSetting) {
 }
 
 TEST(TerminalRestore, WithoutAnswersResetsToTheTerminalsDefaults) {
-    const std::string restore = restore_sequence(TerminalSettings{}, XTERM);
+    TerminalSettings told;
+    told.grey_cursor = true;
+    const std::string restore = restore_sequence(told, XTERM);
     EXPECT_TRUE(holds(restore, "\x1b[0 q")) << spelled(restore);
     // With its empty text: mlterm, which does not know OSC 112, reads a string without the
     // semicolon on into the sequence after it.
     EXPECT_TRUE(holds(restore, "\x1b]112;\x07")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
     EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
 }
 
-// A terminal that does not honour the resets gets none: its shape goes back as told, a
-// blinking block as 1, and its colour only where it was told.
-TEST(TerminalRestore, NoResetsWhereTheTerminalDoesNotHonourThem) {
+// rxvt-unicode and Eterm can give back neither the cursor's shape nor its colour: nothing of
+// the cursor is sent, whatever the settings, and metaSendsEscape is still given back.
+TEST(TerminalRestore, TheUsersOwnCursorIsNeverTouched) {
     TerminalSettings told;
-    told.honours_cursor_resets = false;
-    std::string restore = restore_sequence(told, XTERM);
+    told.cursor_shape = 2;
+    told.cursor_colour = "rgb:1234/5678/9abc";
+    told.grey_cursor = true;
+    const std::string restore = restore_sequence(told, USERS_OWN);
     EXPECT_FALSE(holds(restore, " q")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
-    told.cursor_shape = 1;
-    told.cursor_colour = "0";
-    restore = restore_sequence(told, XTERM);
-    EXPECT_TRUE(holds(restore, "\x1b[1 q")) << spelled(restore);
-    EXPECT_TRUE(holds(restore, "\x1b]12;0\x07")) << spelled(restore);
-    EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
+    EXPECT_FALSE(holds(restore, "\x1b]")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
+    EXPECT_TRUE(holds(restore, "\x1b[?25h")) << spelled(restore);
 }
 
 // The shell's prompt comes where the program parks the cursor, below row 24 by a line
@@ -169,6 +189,8 @@ TEST(TerminalLinuxConsole, NoStringsAndNoAltModeReachIt) {
     told.cursor_shape = 2;
     told.cursor_colour = "rgb:1234/5678/9abc";
     told.foreground = "rgb:1234/5678/9abc";
+    told.grey_cursor = true;
+    told.grey_foreground = true;
     for (const std::string& bytes : {std::string(setup_sequence(LINUX)), answer_setup(told, LINUX),
                                      restore_sequence(told, LINUX)}) {
         SCOPED_TRACE(spelled(bytes));

@@ -11,26 +11,25 @@
 
 namespace {
 
+constexpr CursorDialect XTERM = CursorDialect::decscusr;
+constexpr CursorDialect USERS_OWN = CursorDialect::users_own;
+constexpr std::string_view GREY_CURSOR = "\x1b]12;rgb:aaaa/aaaa/aaaa\x07";
+constexpr std::string_view GREY_FOREGROUND = "\x1b]10;rgb:aaaa/aaaa/aaaa\x07";
+
 bool holds(std::string_view bytes, std::string_view part) {
     return bytes.find(part) != std::string_view::npos;
 }
 
-TEST(TerminalQuestions, ColourAndShapeAskedBeforeTheAttributesThatEndThem) {
-    const std::string_view questions = terminal_questions();
-    const std::size_t foreground = questions.find("\x1b]10;?\x07");
-    ASSERT_NE(foreground, std::string_view::npos) << spelled(questions);
-    const std::size_t colour = questions.find("\x1b]12;?\x07");
-    const std::size_t shape = questions.find("\x1bP$q q\x1b\\");
-    const std::size_t identity = questions.find("\x1b[>c");
-    const std::size_t attributes = questions.find("\x1b[c");
-    ASSERT_NE(colour, std::string_view::npos) << spelled(questions);
-    ASSERT_NE(identity, std::string_view::npos) << spelled(questions);
-    ASSERT_NE(shape, std::string_view::npos) << spelled(questions);
-    ASSERT_NE(attributes, std::string_view::npos) << spelled(questions);
-    EXPECT_LT(foreground, attributes);
-    EXPECT_LT(colour, attributes);
-    EXPECT_LT(shape, attributes);
-    EXPECT_LT(identity, attributes);
+// Only what the program uses is asked: the cursor colour and shape where it may change
+// them, the identity, and the device attributes last, whose answer ends the round. The
+// default foreground is asked only of a terminal that draws its cursor in it.
+TEST(TerminalQuestions, OnlyWhatIsUsedAndTheAttributesLast) {
+    EXPECT_EQ(terminal_questions(XTERM), "\x1b]12;?\x07"
+                                         "\x1bP$q q\x1b\\"
+                                         "\x1b[>c"
+                                         "\x1b[c");
+    EXPECT_EQ(terminal_questions(USERS_OWN), "\x1b[>c"
+                                             "\x1b[c");
 }
 
 struct AnswerCase {
@@ -76,6 +75,7 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         {"\x1b[>41;379;0c", {}, {}, false},
         {"\x1b[>0;2760;0c", {}, {}, false},
         {"\x1b[>0;276;0;1c", {}, {}, false},
+        {"\x1b[>24;279;0c", {}, {}, false},
         // Other reports are not answers to these questions.
         {"\x1b[?1036;2$y", {}, {}, false},
         {"\x1b[?c", {}, {}, false},
@@ -86,102 +86,166 @@ TEST(TerminalAnswersRead, WhatEachAnswerTells) {
         read_terminal_answer(c.answer, answers);
         EXPECT_EQ(answers.told.cursor_shape, c.shape);
         EXPECT_EQ(answers.told.cursor_colour, c.colour);
-        EXPECT_EQ(answers.all_in, c.all_in);
+        EXPECT_EQ(answers.attributes_answers, c.all_in ? 1 : 0);
         EXPECT_EQ(answers.told.foreground, c.foreground);
         EXPECT_EQ(answers.told.shape_reset_is_users_setting, c.shape_reset_is_users_setting);
     }
 }
 
-// rxvt-unicode makes DECSCUSR 0 a blinking block and ignores OSC 112: where it says nothing,
-// it gets back what it starts with, a steady block in the colour COLORFGBG names as its
-// foreground (a digit: that colour of its palette), or keeps the cursor's grey where that
-// colour has no number.
-TEST(KnownAnswers, RxvtUnicodeGetsTheCursorItStartsWith) {
-    struct Case {
-        const char* colorfgbg;
-        const char* colour; // nullptr: no OSC 12 at all
-    };
-    for (const Case& c : {Case{"0;default", "\x1b]12;0\x07"}, Case{"7;0", "\x1b]12;7\x07"},
-                          Case{"0;default;15", "\x1b]12;0\x07"}, Case{"0", "\x1b]12;0\x07"},
-                          Case{"default;0", nullptr}, Case{"12;0", nullptr}, Case{"8;0", nullptr},
-                          Case{"", nullptr}}) {
-        SCOPED_TRACE(c.colorfgbg);
-        const std::string restore = restore_sequence(
-            known_answers("rxvt-unicode-256color", c.colorfgbg).told, CursorDialect::decscusr);
-        EXPECT_TRUE(holds(restore, "\x1b[2 q")) << spelled(restore);
-        EXPECT_FALSE(holds(restore, "\x1b[0 q")) << spelled(restore);
-        EXPECT_FALSE(holds(restore, "\x1b]112")) << spelled(restore);
-        EXPECT_TRUE(holds(restore, "\x1b[?1036r")) << spelled(restore);
-        if (c.colour) {
-            EXPECT_TRUE(holds(restore, c.colour)) << spelled(restore);
-        } else {
-            EXPECT_FALSE(holds(restore, "\x1b]12;")) << spelled(restore);
-        }
+// The identity is kept as told; mlterm's says its cursor is drawn in the foreground.
+TEST(TerminalAnswersRead, TheIdentity) {
+    TerminalAnswers answers;
+    read_terminal_answer("\x1b[>41;379;0c", answers);
+    EXPECT_EQ(answers.identity, "\x1b[>41;379;0c");
+    EXPECT_FALSE(answers.cursor_in_foreground);
+    read_terminal_answer("\x1b[>24;279;0c", answers);
+    EXPECT_EQ(answers.identity, "\x1b[>24;279;0c");
+    EXPECT_TRUE(answers.cursor_in_foreground);
+}
+
+TEST(DarkColours, TooDarkToSeeOnBlack) {
+    for (const char* dark : {"rgb:0000/0000/0000", "rgb:0/0/0", "rgb:00/00/80", "#000", "#202020",
+                             "rgb:2000/2000/2000", "red", "rgb:0/0", "#12"}) {
+        EXPECT_TRUE(is_dark_colour(dark)) << dark;
+    }
+    for (const char* seen : {"rgb:ffff/ffff/ffff", "rgb:aaaa/aaaa/aaaa", "rgb:ff/00/00", "#ffff00",
+                             "#fff", "rgb:8000/8000/8000", "rgb:0/ff/0"}) {
+        EXPECT_FALSE(is_dark_colour(seen)) << seen;
     }
 }
 
-// What a terminal answers counts over what it is known to start with.
-TEST(KnownAnswers, AnswersTakeTheirPlace) {
-    TerminalAnswers answers = known_answers("rxvt-unicode", "0;default");
-    read_terminal_answer("\x1bP1$r4 q", answers);
-    read_terminal_answer("\x1b]12;rgb:1234/5678/9abc", answers);
-    EXPECT_EQ(answers.told.cursor_shape, 4);
-    EXPECT_EQ(answers.told.cursor_colour, "rgb:1234/5678/9abc");
-    EXPECT_FALSE(answers.told.honours_cursor_resets);
-}
-
-TEST(KnownAnswers, OtherTerminalsAreKnownOnlyByTheirAnswers) {
-    for (const char* term : {"xterm-256color", "rxvt", "screen", ""}) {
-        SCOPED_TRACE(term);
-        const TerminalSettings told = known_answers(term, "0;default").told;
-        EXPECT_EQ(restore_sequence(told, CursorDialect::decscusr),
-                  restore_sequence(TerminalSettings{}, CursorDialect::decscusr));
-    }
-}
-
-// The questions go out once, with the first setup; each answer counts once it is taken.
-TEST(Answers, QuestionsAskedOnceAndAnswersTakenAsTheyCome) {
-    Answers answers(true, CursorDialect::decscusr);
-    EXPECT_FALSE(answers.pending());
+// The answers of one round, in the order asked, and what each setup then sends.
+Answers after_start(CursorDialect dialect = XTERM) {
+    Answers answers(true, dialect);
     const std::string first = answers.take_setup();
-    EXPECT_TRUE(first.starts_with(terminal_questions()));
-    EXPECT_TRUE(first.ends_with(setup_sequence(CursorDialect::decscusr)));
+    EXPECT_TRUE(first.starts_with(terminal_questions(dialect))) << spelled(first);
+    EXPECT_FALSE(holds(first, "\x1b]12;rgb")) << "the cursor set before the answers";
     EXPECT_TRUE(answers.pending());
-    EXPECT_EQ(answers.take_setup(), setup_sequence(CursorDialect::decscusr));
+    return answers;
+}
 
-    // The shape changes the restore; the foreground the setup besides.
-    EXPECT_TRUE(answers.take("\x1bP1$r2 q"));
-    EXPECT_EQ(answers.take_answer_setup(), "");
+// The cursor is set grey only where it would not be seen, and given back then only: where
+// its colour was told and is dark, or where none was told by a terminal that answered.
+TEST(Answers, TheCursorColourSetOnlyWhereNeeded) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;
+        bool grey;
+        const char* given_back; // the colour restored before the reset; nullptr: none
+    };
+    const Case cases[] = {
+        {"dark told", {"\x1b]12;rgb:0000/0000/0000", "\x1b[?64;1c"}, true, "rgb:0000/0000/0000"},
+        {"light told", {"\x1b]12;rgb:ffff/0000/0000", "\x1b[?64;1c"}, false, nullptr},
+        {"none told", {"\x1bP1$r2 q", "\x1b[?64;1c"}, true, nullptr},
+        {"no answer at all", {}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers = after_start();
+        std::string sent;
+        for (const std::string& answer : c.answers) {
+            answers.take(answer);
+            sent += answers.take_answer_setup();
+        }
+        EXPECT_EQ(holds(sent, GREY_CURSOR), c.grey) << spelled(sent);
+        EXPECT_FALSE(holds(sent, "\x1b]10;")) << spelled(sent);
+        const std::string restore = answers.restore();
+        EXPECT_EQ(holds(restore, "\x1b]112;\x07"), c.grey) << spelled(restore);
+        EXPECT_EQ(holds(restore, "\x1b]12;"), c.given_back != nullptr) << spelled(restore);
+        if (c.given_back) {
+            EXPECT_TRUE(holds(restore, c.given_back)) << spelled(restore);
+        }
+        EXPECT_FALSE(holds(restore, "\x1b]10;")) << spelled(restore);
+        // Sent once; a setup after a stop sends it again.
+        EXPECT_EQ(answers.take_answer_setup(), "");
+        EXPECT_EQ(holds(answers.take_setup(), GREY_CURSOR), c.grey);
+    }
+}
+
+// mlterm draws its underline cursor in the default foreground: told so by its identity,
+// the program asks that colour in a second round, and where it is dark sets it grey and
+// gives it back at the end. The second round is awaited like the first.
+TEST(Answers, TheForegroundAskedAndSetOnlyWhereTheCursorIsDrawnInIt) {
+    Answers answers = after_start();
+    EXPECT_FALSE(answers.take("\x1b[>24;279;0c"));
+    EXPECT_EQ(answers.identity(), "\x1b[>24;279;0c");
+    EXPECT_EQ(answers.take_answer_setup(), "\x1b]10;?\x07\x1b[c");
+    answers.take("\x1b[?63;1c");
+    EXPECT_TRUE(answers.pending()) << "the second round is out";
+    EXPECT_TRUE(holds(answers.take_answer_setup(), GREY_CURSOR));
     EXPECT_TRUE(answers.take("\x1b]10;rgb:0000/0000/0000"));
-    TerminalSettings foreground_told;
-    foreground_told.foreground = "rgb:0000/0000/0000";
-    EXPECT_EQ(answers.take_answer_setup(), answer_setup(foreground_told, CursorDialect::decscusr));
-    EXPECT_EQ(answers.take_answer_setup(), "") << "sent once";
-    EXPECT_FALSE(answers.take("\x1b[?1036;2$y")) << "no answer to these questions";
-    EXPECT_TRUE(answers.pending());
-    EXPECT_FALSE(answers.take("\x1b[?64;1c"));
+    EXPECT_TRUE(holds(answers.take_answer_setup(), GREY_FOREGROUND));
+    answers.take("\x1b[?63;1c");
     EXPECT_FALSE(answers.pending());
+    EXPECT_TRUE(holds(answers.restore(), "\x1b]10;rgb:0000/0000/0000\x07"));
 
-    TerminalSettings told;
-    told.cursor_shape = 2;
-    told.foreground = "rgb:0000/0000/0000";
-    EXPECT_EQ(answers.restore(), restore_sequence(told, CursorDialect::decscusr));
+    // A light foreground is seen: left alone. Elsewhere it is never asked, nor set when a
+    // host answers unasked (vim's terminal answers a foreground set so).
+    for (const char* identity : {"\x1b[>24;279;0c", "\x1b[>0;100;0c"}) {
+        SCOPED_TRACE(spelled(identity));
+        Answers other = after_start();
+        other.take(identity);
+        const std::string asked = other.take_answer_setup();
+        EXPECT_EQ(holds(asked, "\x1b]10;?"), std::string_view(identity) == "\x1b[>24;279;0c");
+        other.take("\x1b[?63;1c");
+        other.take("\x1b]10;rgb:ffff/ffff/ffff");
+        other.take("\x1b[?63;1c");
+        EXPECT_FALSE(holds(other.take_answer_setup(), "\x1b]10;"));
+        EXPECT_FALSE(holds(other.restore(), "\x1b]10;"));
+    }
+}
+
+// A host that answers a colour set as if asked (vim's terminal answers OSC 10 so): such an
+// answer tells nothing of what the terminal had, and shows the restore's set of that colour
+// will be answered too, so the program reads it before it ends.
+TEST(Answers, AColourSetAnsweredAsIfAskedIsNoAnswer) {
+    Answers answers = after_start();
+    answers.take("\x1b[>24;279;0c");
+    answers.take_answer_setup();
+    answers.take("\x1b[?63;1c");
+    answers.take("\x1b]10;rgb:0000/0000/0000");
+    answers.take("\x1b[?63;1c");
+    ASSERT_TRUE(holds(answers.take_answer_setup(), GREY_FOREGROUND));
+    EXPECT_EQ(answers.restore_answers(), 0);
+    // The set answered: the grey it now has, which must not be what goes back.
+    EXPECT_FALSE(answers.take("\x1b]10;rgb:aaaa/aaaa/aaaa"));
+    EXPECT_EQ(answers.restore_answers(), 1);
+    EXPECT_TRUE(holds(answers.restore(), "\x1b]10;rgb:0000/0000/0000\x07"));
+    EXPECT_EQ(answers.take_answer_setup(), "");
+
+    // The cursor colour alike: its second answer answers the set.
+    answers.take("\x1b]12;rgb:0000/0000/0000");
+    answers.take("\x1b]12;rgb:aaaa/aaaa/aaaa");
+    EXPECT_EQ(answers.restore_answers(), 2);
+
+    // Never asked, never set: an answer to someone else's set brings nothing at the end.
+    Answers vim = after_start();
+    vim.take("\x1b]12;rgb:0000/0000/0000");
+    vim.take("\x1b[?1;2c");
+    vim.take("\x1b]10;rgb:0000/0000/0000");
+    EXPECT_EQ(vim.restore_answers(), 0);
+    EXPECT_FALSE(holds(vim.restore(), "\x1b]10;"));
+}
+
+// rxvt-unicode and Eterm: only the identity is asked, and nothing of the cursor is set or
+// sent back, whatever comes.
+TEST(Answers, TheUsersOwnCursorIsLeftAlone) {
+    Answers answers = after_start(USERS_OWN);
+    answers.take("\x1b]12;rgb:0000/0000/0000");
+    answers.take("\x1b[>85;95;0c");
+    answers.take("\x1b[?1;2c");
+    EXPECT_FALSE(answers.pending());
+    EXPECT_EQ(answers.take_answer_setup(), "");
+    EXPECT_EQ(answers.take_setup(), setup_sequence(USERS_OWN));
+    EXPECT_FALSE(holds(answers.restore(), "\x1b]")) << spelled(answers.restore());
+    EXPECT_FALSE(holds(answers.restore(), " q")) << spelled(answers.restore());
 }
 
 TEST(Answers, NothingAskedWhereNoAnswerCanComeBack) {
-    Answers answers(false, CursorDialect::decscusr);
-    EXPECT_EQ(answers.take_setup(), setup_sequence(CursorDialect::decscusr));
+    Answers answers(false, XTERM);
+    EXPECT_EQ(answers.take_setup(), setup_sequence(XTERM));
     EXPECT_FALSE(answers.pending());
-    EXPECT_EQ(answers.restore(), restore_sequence(TerminalSettings{}, CursorDialect::decscusr));
-}
-
-// What the terminal is known to start with stands until it answers.
-TEST(Answers, TheKnownStartStandsForTheAnswers) {
-    Answers answers(true, CursorDialect::decscusr, known_answers("rxvt-unicode", "0;default"));
-    EXPECT_EQ(answers.restore(), restore_sequence(known_answers("rxvt-unicode", "0;default").told,
-                                                  CursorDialect::decscusr));
-    EXPECT_TRUE(answers.take("\x1bP1$r4 q"));
-    EXPECT_NE(answers.restore().find("\x1b[4 q"), std::string::npos);
+    EXPECT_EQ(answers.restore(), restore_sequence(TerminalSettings{}, XTERM));
 }
 
 } // namespace

@@ -44,11 +44,31 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
     }
 }
 
-TEST(TerminalProfile, KeepsTermAndColorfgbgForWhatTheTerminalIsKnownToStartWith) {
-    const TerminalProfile profile = read_terminal_profile("rxvt-unicode", nullptr, "0;default");
-    EXPECT_EQ(profile.term, "rxvt-unicode");
-    EXPECT_EQ(profile.colorfgbg, "0;default");
-    EXPECT_EQ(read_terminal_profile(nullptr, nullptr).colorfgbg, "");
+// rxvt-unicode and Eterm can neither tell nor reset the cursor, so it is left alone there;
+// Eterm answers no question at all, so none is asked. Emacs's term (eterm) is not Eterm.
+TEST(TerminalProfile, TheCursorLeftAloneWhereItCannotBeGivenBack) {
+    struct Case {
+        const char* term;
+        CursorDialect dialect;
+        bool answers_questions;
+    };
+    const Case cases[] = {
+        {"rxvt-unicode", CursorDialect::users_own, true},
+        {"rxvt-unicode-256color", CursorDialect::users_own, true},
+        {"Eterm", CursorDialect::users_own, false},
+        {"Eterm-color", CursorDialect::users_own, false},
+        {"eterm-color", CursorDialect::decscusr, true},
+        {"rxvt", CursorDialect::decscusr, true},
+        {"xterm-256color", CursorDialect::decscusr, true},
+        {"linux", CursorDialect::linux_console, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalProfile profile = read_terminal_profile(c.term, nullptr);
+        EXPECT_EQ(profile.term, c.term);
+        EXPECT_EQ(profile.cursor_dialect(), c.dialect);
+        EXPECT_EQ(profile.answers_questions, c.answers_questions);
+    }
 }
 
 } // namespace

@@ -30,6 +30,9 @@ enum class CursorDialect {
     decscusr,
     // The Linux console ignores DECSCUSR and would print its final "q"; it has its own.
     linux_console,
+    // rxvt-unicode and Eterm can neither tell the cursor's colour and shape nor reset them to
+    // the user's: the cursor is left as the user set it, never changed.
+    users_own,
 };
 
 void append_cursor_shape(std::string& out, CursorShape shape, CursorDialect dialect);
@@ -43,23 +46,26 @@ struct TerminalSettings {
     std::optional<std::string> cursor_colour;
     // The default foreground, spelled the same way.
     std::optional<std::string> foreground;
-    // DECSCUSR 0 and OSC 112 give the terminal its own cursor back. rxvt-unicode makes 0 a
-    // blinking block and ignores 112.
-    bool honours_cursor_resets = true;
     // The shape told is the user's own setting, which DECSCUSR 0 gives back as a setting
     // that goes on following the user's choice (xterm.js); elsewhere 0 is a shape of its own.
     bool shape_reset_is_users_setting = false;
+    // What the program sets besides, once the answers show it is needed: the cursor in grey
+    // where it would be drawn too dark to see on the black screen, and the default foreground
+    // in grey where the terminal draws its cursor in that (mlterm's underline).
+    bool grey_cursor = false;
+    bool grey_foreground = false;
 };
 
 // Sets the terminal up for the program: sent with the first frame and after every stop.
 std::string_view setup_sequence(CursorDialect dialect);
 
-// What the settings told allow to set up besides: the default foreground in the cursor's
-// grey, where the terminal said what it was and so can have it back. Sent once the answer
-// is in, and after every stop.
+// What the answers allow and ask to set up besides: the cursor colour and the default
+// foreground in grey, as the settings say. Sent once the answers are in, and after every
+// stop.
 std::string answer_setup(const TerminalSettings& told, CursorDialect dialect);
 
-// Undoes the setup and what the frames changed, giving back the settings told, and parks
+// Undoes the setup and what the frames changed, giving back the settings told (and only
+// what was changed: nothing a terminal might answer as if asked), and parks
 // the cursor at the start of the row below row 24 (row 25, or on an 80x24 terminal a new
 // row scrolled in) in the terminal's own colours.
 std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect);

@@ -19,17 +19,23 @@ struct TerminalProfile {
     // with an arrow's letter is no Ctrl+arrow there.
     bool ss3_arrows_plain = false;
 
-    // TERM, and COLORFGBG (rxvt-unicode's foreground and background), as they were at start.
+    // The terminal answers questions: not the Linux console, which prints them, nor Eterm,
+    // which answers none (not even the device attributes).
+    bool answers_questions = true;
+    // rxvt-unicode and Eterm tell neither the cursor's colour nor its shape, and have no reset
+    // to the user's own: the cursor is left alone there.
+    bool cursor_is_users_own = false;
+
+    // TERM as it was at start.
     std::string term;
-    std::string colorfgbg;
 
     CursorDialect cursor_dialect() const {
-        return linux_console ? CursorDialect::linux_console : CursorDialect::decscusr;
+        if (linux_console) return CursorDialect::linux_console;
+        return cursor_is_users_own ? CursorDialect::users_own : CursorDialect::decscusr;
     }
 };
 
-// The profile for these values of TERM, STY and COLORFGBG (any may be null: not set).
-TerminalProfile read_terminal_profile(const char* term, const char* sty,
-                                      const char* colorfgbg = nullptr);
+// The profile for these values of TERM and STY (either may be null: not set).
+TerminalProfile read_terminal_profile(const char* term, const char* sty);
 // The profile of the environment the program runs in.
 TerminalProfile terminal_profile_from_environment();
