@@ -274,6 +274,7 @@ void GameTerminal::start(const GameOptions& options) {
     fcntl(master_fd_, F_SETFD, FD_CLOEXEC);
     set_non_blocking(master_fd_);
     tcgetattr(master_fd_, &initial_modes_);
+    if (options.answering) answerer_ = std::make_unique<Answerer>(master_fd_, *options.answering);
     if (input_is_pipe_) {
         set_non_blocking(input_fd_);
     } else {
@@ -322,6 +323,8 @@ void GameTerminal::close_input() {
 
 void GameTerminal::hang_up() {
     if (master_fd_ < 0) return;
+    // The answers' writer goes first: it writes to the master.
+    answerer_.reset();
     if (input_fd_ == master_fd_) input_fd_ = -1;
     close(master_fd_);
     master_fd_ = -1;

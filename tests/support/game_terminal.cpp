@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +141,7 @@ std::size_t GameTerminal::collect_output(int timeout_ms) {
             if (!first_output_) first_output_ = clock_type::now();
             output_.append(buffer.data(), static_cast<std::size_t>(n));
             total += static_cast<std::size_t>(n);
+            if (answerer_) answerer_->saw_output(output_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -270,6 +274,55 @@ AssertionResult GameTerminal::wait_for_quiet(Duration quiet, Duration limit) {
             last_output = clock_type::now();
         }
     }
+}
+
+AssertionResult GameTerminal::wait_for_answers(Duration limit) {
+    if (!answerer_) return AssertionFailure() << "this terminal answers nothing";
+    const auto started = clock_type::now();
+    while (!answerer_->idle()) {
+        const auto end = deadline(started, limit);
+        if (clock_type::now() >= end) return failed("the terminal's answers to be written", limit);
+        collect_output(milliseconds_until(end, LOOK_AGAIN));
+    }
+    // What the last answers brought is taken too.
+    collect_output(0);
+    return AssertionSuccess();
+}
+
+std::size_t GameTerminal::answer_bytes_written() {
+    return answerer_ ? answerer_->written() : 0;
+}
+
+std::string GameTerminal::left_for_the_shell() {
+    if (answerer_) {
+        // The program's last output may have brought answers (a host answering the restore's
+        // colour sets): they are written before the terminal is looked at.
+        collect_output(0);
+        EXPECT_TRUE(wait_for_answers());
+    }
+    if (master_fd_ < 0) return "";
+    // The terminal's own side, opened as the shell would read it: in canonical mode a line
+    // without its end cannot be read, so the look is taken in raw mode, then undone.
+    const char* name = ptsname(master_fd_);
+    const int fd = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open the terminal: " << std::strerror(errno);
+        return "";
+    }
+    termios modes{};
+    tcgetattr(fd, &modes);
+    termios raw = modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    std::string left;
+    std::array<char, READ_CHUNK> buffer;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        left.append(buffer.data(), static_cast<std::size_t>(n));
+    tcsetattr(fd, TCSANOW, &modes);
+    ::close(fd);
+    return left;
 }
 
 bool GameTerminal::await_exit(clock_type::time_point deadline) {

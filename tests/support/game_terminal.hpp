@@ -4,6 +4,7 @@
 // screen it saw.
 #pragma once
 
+#include "answering_terminal.hpp"
 #include "vterm_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,9 @@ struct GameOptions {
     // Keys typed before the program runs, as while a shell is still starting it: they wait
     // in the terminal (or the pipe), in the terminal's own modes, until the program reads.
     std::string typed_ahead{};
+    // The terminal answers the program's questions, as set out there; without it, it
+    // answers nothing (and tests answer by hand).
+    std::optional<AnsweringTerminal> answering{};
 };
 
 // How the program ended: its exit status, or the signal that killed it.
@@ -135,6 +139,16 @@ class GameTerminal {
     // Takes whatever output arrives within timeout; the number of bytes.
     std::size_t pump(Duration timeout);
 
+    // --- The answering terminal (GameOptions::answering) ---
+
+    // Every answer due so far has been written to the program; output is taken meanwhile.
+    ::testing::AssertionResult wait_for_answers(Duration limit = WAIT_LIMIT);
+    // Bytes of answers written so far.
+    std::size_t answer_bytes_written();
+    // Once the program has ended and every answer due is written: the bytes waiting in the
+    // terminal, unread, for whatever reads it next (the shell).
+    std::string left_for_the_shell();
+
     // --- What the terminal received and shows ---
 
     // Every byte of the program's output taken so far (waits and pump take it).
@@ -209,6 +223,7 @@ class GameTerminal {
     std::optional<JobEvent> last_event_;
 
     std::string output_;
+    std::unique_ptr<Answerer> answerer_;
     // The emulator shows the output lazily, when the screen is looked at.
     mutable std::unique_ptr<VtermScreen> screen_;
     mutable std::size_t shown_ = 0;
