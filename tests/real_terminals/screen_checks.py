@@ -178,9 +178,10 @@ def cursor_pixels(image, grid, row, column, empty_column):
 
 class CursorLook:
     """How a cursor in an empty cell looks over shots taken through a blink period: its
-    colour (the commonest colour of its ink; None where it never showed) and whether it
-    blinks (gone, or nearly, in a shot after one that showed it). Shots before the first that
-    shows it are passed over: a terminal may not have drawn it yet."""
+    colour (the commonest colour of its ink; None where it never showed), whether it blinks
+    (gone, or nearly, in a shot after one that showed it) and its shape (a block, filling
+    more than half the cell at its fullest, or a bar or underline). Shots before the first
+    that shows it are passed over: a terminal may not have drawn it yet."""
 
     def __init__(self, images, grid, row, column, empty_column, visible):
         counts = []
@@ -193,13 +194,17 @@ class CursorLook:
             colours.update(ink)
         self.colour = colours.most_common(1)[0][0] if colours else None
         self.blinks = bool(counts) and min(counts) * 4 <= max(counts)
+        self.block = bool(counts) and max(counts) * 2 > grid.width * grid.height
 
-    def same_as(self, other):
+    def same_as(self, other, shape=True):
+        """Alike in colour and blink, and in shape unless shape is False."""
         if self.colour is None or other.colour is None:
             return self.colour is other.colour and self.blinks == other.blinks
-        return self.blinks == other.blinks and not differs(self.colour, other.colour)
+        return (self.blinks == other.blinks and (self.block == other.block or not shape)
+                and not differs(self.colour, other.colour))
 
     def __str__(self):
         if self.colour is None:
             return "not seen"
-        return f"{'blinking' if self.blinks else 'steady'}, colour {self.colour}"
+        return (f"{'blinking' if self.blinks else 'steady'} "
+                f"{'block' if self.block else 'underline or bar'}, colour {self.colour}")

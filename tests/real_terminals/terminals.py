@@ -8,7 +8,8 @@ SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 
 class Terminal:
-    def __init__(self, name, command, env=None, startup=10, detached=None, end_session=None):
+    def __init__(self, name, command, env=None, startup=10, detached=None, end_session=None,
+                 users_cursor=False, checks=None):
         self.name = name
         self.command = command  # given the command to run, the argv that opens the window
         self.env = env or {}
@@ -18,6 +19,11 @@ class Terminal:
         # that ends the session.
         self.detached = detached
         self.end_session = end_session
+        # The game leaves the terminal's cursor as the user set it (colour, shape, blink): it
+        # can neither tell nor reset it. The answer cursor is then the user's, not the game's.
+        self.users_cursor = users_cursor
+        # The checks to run, by name (run_suite.CHECKS); None: every one.
+        self.checks = checks
 
 
 def joined(cmd):
@@ -36,7 +42,8 @@ def screen(run_dir):
 def all_terminals(run_dir):
     return [
         Terminal("xterm", lambda c: ["xterm", "-geometry", "80x25", "-e", *c]),
-        Terminal("urxvt", lambda c: ["urxvt", "-geometry", "80x25", "-e", *c]),
+        Terminal("urxvt", lambda c: ["urxvt", "-geometry", "80x25", "-e", *c],
+                 users_cursor=True),
         Terminal("kitty", lambda c: ["kitty", "-o", "initial_window_width=80c",
                                      "-o", "initial_window_height=25c",
                                      "-o", "remember_window_size=no", *c],
@@ -67,4 +74,27 @@ def all_terminals(run_dir):
                  detached=([*screen(run_dir)[:1], "-ls", screen(run_dir)[2]],
                            lambda out: "Detached" in out),
                  end_session=[*screen(run_dir), "-X", "quit"]),
+    ] + cursor_setting_terminals()
+
+
+def cursor_setting_terminals():
+    """Terminals that can neither tell nor reset their cursor, with the user's own cursor
+    settings: after Quit the cursor must be as it was before the game."""
+    def urxvt(*options):
+        return lambda c: ["urxvt", "-geometry", "80x25", *options, "-e", *c]
+    quit_only = ("Quit",)
+    return [
+        Terminal("urxvt-cr-red", urxvt("-cr", "red"), users_cursor=True, checks=quit_only),
+        Terminal("urxvt-blink", urxvt("-xrm", "URxvt.cursorBlink: true"), users_cursor=True,
+                 checks=quit_only),
+        Terminal("urxvt-underline", urxvt("-xrm", "URxvt.cursorUnderline: true"),
+                 users_cursor=True, checks=quit_only),
+        Terminal("urxvt-dark", urxvt("-bg", "black", "-fg", "white"), users_cursor=True,
+                 checks=quit_only),
+        # Eterm's theme draws a picture under the text and red parts in its frame: a plain
+        # black background and no scrollbar, with a cursor colour of the user's own.
+        Terminal("eterm", lambda c: ["Eterm", "-g", "80x25", "-P", "", "-b", "black",
+                                     "-f", "white", "--scrollbar", "0", "-c", "yellow",
+                                     "-e", *c],
+                 users_cursor=True, checks=quit_only),
     ]

@@ -141,15 +141,28 @@ class CursorLookTest(unittest.TestCase):
         blinking_grey = self.look(GREY, None, GREY)
         steady_red = self.look(RED, RED, RED)
         self.assertEqual(str(steady_black), "not seen")
-        self.assertEqual(str(steady_grey), f"steady, colour {GREY}")
-        self.assertEqual(str(blinking_grey), f"blinking, colour {GREY}")
+        self.assertEqual(str(steady_grey), f"steady block, colour {GREY}")
+        self.assertEqual(str(blinking_grey), f"blinking block, colour {GREY}")
         self.assertTrue(steady_grey.same_as(self.look(GREY, GREY)))
         self.assertFalse(steady_grey.same_as(blinking_grey))
         self.assertFalse(steady_grey.same_as(steady_red))
         self.assertFalse(steady_grey.same_as(steady_black))
 
     def test_shots_before_the_cursor_is_first_drawn_are_passed_over(self):
-        self.assertEqual(str(self.look(None, None, GREY, GREY)), f"steady, colour {GREY}")
+        self.assertEqual(str(self.look(None, None, GREY, GREY)), f"steady block, colour {GREY}")
+
+    def test_a_block_and_an_underline_are_told_apart(self):
+        grid = screen_checks.Grid(game_screen().image())
+        images = []
+        for _ in range(2):
+            screen = game_screen()
+            screen.underline(24, 30)
+            images.append(screen.image())
+        underline = screen_checks.CursorLook(images, grid, 24, 30, 40, CELL_W / 2)
+        block = self.look(GREY, GREY)
+        self.assertEqual(str(underline), f"steady underline or bar, colour {GREY}")
+        self.assertFalse(underline.same_as(block))
+        self.assertTrue(block.same_as(self.look(GREY, GREY, GREY)))
 
 
 class TerminalStateTest(unittest.TestCase):

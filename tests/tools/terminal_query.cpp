@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -52,7 +53,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "terminal_query: standard input is not a terminal\n");
         return 1;
     }
-    if (write(STDOUT_FILENO, QUERIES.data(), QUERIES.size()) != ssize_t(QUERIES.size())) return 1;
+    // Eterm knows no DCS and prints the request's text ("$q q") where the cursor stands.
+    const char* term = std::getenv("TERM");
+    std::string_view queries = QUERIES;
+    if (term != nullptr && std::string_view(term).starts_with("Eterm"))
+        queries.remove_prefix(queries.find("\x1b]12;"));
+    if (write(STDOUT_FILENO, queries.data(), queries.size()) != ssize_t(queries.size())) return 1;
 
     std::string replies;
     read_input_until(
