@@ -168,7 +168,7 @@ void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
         // A slow line may deliver an answer a byte at a time: each byte of one begun gives
         // the rest a full wait, and so does each byte while answers are awaited; a byte of an
         // answer keeps answers awaited a while longer.
-        if (has_partial() && (answer_begun() || awaiting_answers())) {
+        if (has_partial() && (awaiting_answers() || answer_begun())) {
             held_since_ = now_;
             if (may_be_answer()) note_answer();
         }
