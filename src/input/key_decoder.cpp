@@ -158,12 +158,6 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
 
 void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        // The rest of an answer given up comes whole, as the terminal wrote it: it is dropped.
-        if (dropped_ != Rest::none && !has_partial()) {
-            at += rest_length(bytes.substr(at));
-            dropped_ = Rest::none;
-            if (at == bytes.size()) break;
-        }
         take_byte(static_cast<unsigned char>(bytes[at]), out);
         // A slow line may deliver an answer a byte at a time: each byte of one begun gives
         // the rest a full wait, and so does each byte while answers are awaited; a byte of an
@@ -175,22 +169,52 @@ void KeyDecoder::feed(std::string_view bytes, DecodedInputs& out) {
     }
 }
 
-std::size_t KeyDecoder::rest_length(std::string_view bytes) const {
-    const std::size_t limit = std::min(bytes.size(), MAX_HELD);
-    for (std::size_t at = 0; at < limit; ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
+// The rest of an answer given up comes as the terminal writes it, in one go: bytes that
+// could go on with the answer, each within ANSWER_BURST of the one before, up to the
+// answer's terminator, are dropped. Anything else shows they were typed: they are read
+// afresh as keys.
+void KeyDecoder::take_rest(unsigned char byte, DecodedInputs& out) {
+    enum class Fits { on, end, no };
+    Fits fits = Fits::no;
+    if (now_ - held_since_ <= ANSWER_BURST && partial_.size() < MAX_HELD) {
         if (dropped_ == Rest::string) {
-            if (byte == BEL) return at + 1;
-            if (byte == ESC) return at + 1 < bytes.size() && bytes[at + 1] == '\\' ? at + 2 : 0;
-            if (byte < 0x20 || byte >= DEL) return 0;
-        } else {
-            // A report's rest shows itself by at least one parameter before its final byte:
-            // a lone final byte could as well be a key typed.
-            if (is_final(byte)) return at > 0 ? at + 1 : 0;
-            if (!is_parameter(byte) && !is_intermediate(byte)) return 0;
+            const bool after_escape = partial_.back() == static_cast<char>(ESC);
+            if (after_escape) {
+                fits = byte == '\\' ? Fits::end : Fits::no;
+            } else if (byte == BEL) {
+                fits = Fits::end;
+            } else if (byte == ESC || (byte >= 0x20 && byte < DEL)) {
+                fits = Fits::on;
+            }
+        } else if (is_final(byte)) {
+            fits = Fits::end;
+        } else if (is_parameter(byte) || is_intermediate(byte)) {
+            fits = Fits::on;
         }
     }
-    return 0;
+    if (fits == Fits::on) {
+        keep(byte);
+        held_since_ = now_;
+    } else if (fits == Fits::end) {
+        dropped_ = Rest::none;
+        clear();
+    } else {
+        give_back_rest(out);
+        take_byte(byte, out);
+    }
+}
+
+void KeyDecoder::give_back_rest(DecodedInputs& out) {
+    const std::string typed = partial_;
+    dropped_ = Rest::none;
+    clear();
+    // Read as they came, at the time of the last of them, so what they begin times out as
+    // it would have.
+    const HostClock::time_point now = now_;
+    now_ = held_since_;
+    for (char byte : typed)
+        take_byte(static_cast<unsigned char>(byte), out);
+    now_ = now;
 }
 
 void KeyDecoder::expect_answers(HostClock::time_point asked) {
@@ -230,7 +254,9 @@ bool KeyDecoder::may_be_answer() const {
 
 void KeyDecoder::advance(HostClock::time_point now, DecodedInputs& out) {
     now_ = std::max(now_, now);
-    if (settles_in_time() && now_ - held_since_ >= time_limit()) settle(out);
+    // Settling a rest reads its bytes afresh, and what they begin may be due as well.
+    while (settles_in_time() && now_ - held_since_ >= time_limit())
+        settle(out);
 }
 
 void KeyDecoder::finish(DecodedInputs& out) {
@@ -238,6 +264,10 @@ void KeyDecoder::finish(DecodedInputs& out) {
 }
 
 void KeyDecoder::settle(DecodedInputs& out) {
+    if (stage_ == Stage::rest) {
+        give_back_rest(out);
+        return;
+    }
     if (timing_ == KeyTiming::untimed && stage_ != Stage::utf8) {
         give_back_as_typed(out);
         return;
@@ -276,6 +306,7 @@ void KeyDecoder::give_up() {
 // A DCS or OSC string with something after its introducer, or a CSI with a private marker,
 // can only be the terminal's answer, never a key.
 std::chrono::milliseconds KeyDecoder::time_limit() const {
+    if (stage_ == Stage::rest) return ANSWER_BURST;
     return answer_begun() || may_be_answer() ? ANSWER_TIMEOUT : ESC_TIMEOUT;
 }
 
@@ -312,10 +343,29 @@ void KeyDecoder::take_byte(unsigned char byte, DecodedInputs& out) {
     case Stage::string_escape:
         take_string_escape(byte, out);
         break;
+    case Stage::rest:
+        take_rest(byte, out);
+        break;
     }
 }
 
 void KeyDecoder::take_first(unsigned char byte, DecodedInputs& out) {
+    // After an answer given up, its rest may be coming: a byte that could begin it is held.
+    if (dropped_ != Rest::none) {
+        const bool may_begin = dropped_ == Rest::string
+                                   ? byte == BEL || byte == ESC || (byte >= 0x20 && byte < DEL)
+                                   : is_parameter(byte) || is_intermediate(byte);
+        if (!may_begin) {
+            dropped_ = Rest::none;
+        } else if (byte == BEL) {
+            dropped_ = Rest::none;
+            return;
+        } else {
+            hold(byte);
+            stage_ = Stage::rest;
+            return;
+        }
+    }
     if (byte == ESC) {
         hold(byte);
         stage_ = Stage::escape;

@@ -444,7 +444,7 @@ constexpr SplitAnswer SPLIT_ANSWERS[] = {
 };
 
 // Within the answer's timeout the rest completes it; at the timeout the answer is dropped
-// and what comes after is typed.
+// and what comes after is typed (once ANSWER_BURST shows it is no rest of the answer).
 TEST(KeyDecoderReplies, AnAnswerBegunWaitsLongerThanAKey) {
     for (const SplitAnswer& answer : SPLIT_ANSWERS) {
         for (const milliseconds pause : {ANSWER_TIMEOUT - milliseconds(1), ANSWER_TIMEOUT}) {
@@ -458,6 +458,7 @@ TEST(KeyDecoderReplies, AnAnswerBegunWaitsLongerThanAKey) {
             const bool in_time = pause < ANSWER_TIMEOUT;
             EXPECT_EQ(decoder.has_partial(), in_time);
             decoder.feed(in_time ? answer.rest : "r", keys);
+            if (!in_time) decoder.wait(ANSWER_BURST, keys);
             ASSERT_EQ(keys.size(), 1u);
             if (in_time) {
                 EXPECT_TRUE(std::holds_alternative<TerminalAnswer>(keys[0]));
@@ -960,6 +961,18 @@ TEST(KeyDecoderAnswersByShape, AnAnswerGivenUpIsDroppedAndSoIsItsRest) {
         decoder.feed(c.later, out);
         decoder.wait(ANSWER_TIMEOUT, out);
         EXPECT_EQ(out, c.keys);
+
+        // The same rest a byte at a time, as fast as a terminal writes: the same keys.
+        Decoder bytewise;
+        Keys one_by_one;
+        bytewise.feed(c.begun, one_by_one);
+        bytewise.wait(ANSWER_TIMEOUT + std::chrono::seconds(2), one_by_one);
+        for (char byte : c.later) {
+            bytewise.feed(std::string_view(&byte, 1), one_by_one);
+            bytewise.wait(milliseconds(1), one_by_one);
+        }
+        bytewise.wait(ANSWER_TIMEOUT, one_by_one);
+        EXPECT_EQ(one_by_one, c.keys);
     }
 }
 

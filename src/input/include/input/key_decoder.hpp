@@ -25,8 +25,8 @@
 //    ESC ] or ESC P may be an answer cut by a slow line, and waits ANSWER_TIMEOUT for its
 //    next byte; otherwise it is a key after ESC_TIMEOUT;
 //  - a begun answer waits ANSWER_TIMEOUT for each next byte, then is given up and dropped,
-//    and the rest of it, when it comes (in one read, ending with the answer's terminator),
-//    is dropped too.
+//    and the rest of it, when it comes as a terminal writes it (each byte within
+//    ANSWER_BURST of the one before, up to the answer's terminator), is dropped too.
 // The price: an Esc pressed while answers are on their way is slow (up to ANSWER_TIMEOUT),
 // and a key typed faster than ANSWER_BURST after Alt+] or Alt+Shift+P is taken for an
 // answer's text, together with the printable keys after it up to a control key.
@@ -114,6 +114,7 @@ class KeyDecoder {
         string,         // inside a DCS or OSC string
         string_escape,  // ESC inside a string: the start of its terminator
         utf8,           // part of a UTF-8 character
+        rest,           // what may be the rest of an answer given up
     };
 
     // How long the held bytes may wait in all.
@@ -127,9 +128,9 @@ class KeyDecoder {
     bool answer_begun() const;
     // The held bytes are dropped; if they were an answer begun, its rest is dropped too.
     void give_up();
-    // How many bytes from the start of bytes are the rest of the answer given up: its
-    // remaining text and its terminator, all there. 0 when they are not such a rest.
-    std::size_t rest_length(std::string_view bytes) const;
+    void take_rest(unsigned char byte, DecodedInputs& out);
+    // The bytes held as an answer's rest were typed: read afresh as keys.
+    void give_back_rest(DecodedInputs& out);
     void settle(DecodedInputs& out);
     void take_byte(unsigned char byte, DecodedInputs& out);
     void take_first(unsigned char byte, DecodedInputs& out);
