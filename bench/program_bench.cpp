@@ -53,12 +53,19 @@ Response respond(GameTerminal& program, std::string_view keys, clock_type::time_
     return read_until_quiet(program);
 }
 
-// Starting the program and drawing its first screen.
+// xterm 379's answer to the secondary device attributes.
+constexpr const char* XTERM_IDENTITY = "\x1b[>41;379;0c";
+
+// Starting the program and drawing its first screen, the questions and modes included: in a
+// terminal that answers nothing (0), and in one that answers as xterm does, at once (1),
+// where the first frame waits for the answer and draws with REP.
 void BM_StartupFrame(benchmark::State& state) {
     std::size_t bytes = 0;
+    GameOptions options;
+    if (state.range(0) == 1) options.answering = AnsweringTerminal{.identity = XTERM_IDENTITY};
     for (auto _ : state) {
         const auto started = clock_type::now();
-        GameTerminal program;
+        GameTerminal program(options);
         const Response frame = read_until_quiet(program);
         state.SetIterationTime(seconds(frame.last_byte - started));
         bytes = frame.bytes;
@@ -67,11 +74,19 @@ void BM_StartupFrame(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_StartupFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
-// One Run of a blinker: the cells it redraws and the counter.
+// One Run of a blinker: the cells it redraws and the counter; in a terminal that answers
+// nothing (0), and in one that answers as xterm does (1), with REP and DECSC/DECRC.
 void BM_RunBlinker(benchmark::State& state) {
-    GameTerminal program;
+    GameOptions options;
+    if (state.range(0) == 1) options.answering = AnsweringTerminal{.identity = XTERM_IDENTITY};
+    GameTerminal program(options);
     read_until_quiet(program);
     clock_type::time_point sent;
     respond(program, "n10\r5\rn11\r5\rn12\r5\r", sent);
@@ -84,7 +99,12 @@ void BM_RunBlinker(benchmark::State& state) {
     state.counters["bytes_per_run"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RunBlinker)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunBlinker)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 // A whole New cell dialogue: the key, the x answer, the y answer and the redraw after it.
 void BM_NewCellDialogue(benchmark::State& state) {

@@ -1,6 +1,8 @@
 // The questions to the terminal, what its answers tell, and the strings that follow.
 #include "tty/answers.hpp"
 
+#include "tty/identity.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -140,6 +142,8 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
         answers.identity = std::string(answer);
         if (answer == XTERM_JS_IDENTITY) answers.told.shape_reset_is_users_setting = true;
         if (answer.starts_with(MLTERM_IDENTITY)) answers.cursor_in_foreground = true;
+        if (const auto attributes = read_secondary_attributes(answer))
+            answers.repertoire = repertoire_of(*attributes);
     } else if (is_device_attributes(answer, '?')) {
         ++answers.attributes_answers;
     }

@@ -36,6 +36,16 @@ constexpr std::size_t READ_CHUNK = 4096;
 constexpr int MAX_CHUNKS_BEFORE_RESIZE = 4;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
+// How long the first frame waits for the terminal to say which it is, so that REP can draw
+// it where the terminal carries it (the start-up screen in 430 bytes rather than 1,800).
+// A terminal on this machine answers within a millisecond (xterm in about 10), so the wait
+// is not seen; over a link slower than that the frame goes at once, as it would without.
+constexpr std::chrono::milliseconds IDENTITY_WAIT{25};
+// A line that says it is slow waits for as long as REP's saving takes to send on it, up to
+// a second: at 9,600 baud the answer is in after about 0.15 s, and the frame then takes
+// 0.45 s instead of 1.9.
+constexpr int REP_SAVING_BYTES = 1300;
+constexpr std::chrono::milliseconds SLOW_LINE_IDENTITY_WAIT{1000};
 // Ctrl+L, the form feed character.
 constexpr PcKey REPAINT_KEY = ordinary_key(0x0c);
 
@@ -103,6 +113,8 @@ class TerminalHost final : public ConsoleHost {
     bool read_input(bool* took_bytes = nullptr);
     void take_keys_typed_before_resize();
     void await_answers();
+    // Reads the answers until the one telling which terminal this is, for a moment.
+    void await_identity();
     // Ends with status once the answers were waited for, or by a signal that came meanwhile.
     [[noreturn]] void leave_after_answers(int status);
     bool handle_signal_events();
@@ -240,6 +252,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
         } else {
             if (answers_.take(std::get<TerminalAnswer>(item).bytes)) restore_changed = true;
             if (!answers_.pending()) decoder_.answers_in();
+            presenter_.set_repertoire(answers_.repertoire());
         }
     }
     decoded.clear();
@@ -273,8 +286,14 @@ void TerminalHost::show_screen() {
         setup_needed_ = false;
         output_touched_ = true;
         arm_emergency_restore(true);
-        // This setup asked the questions: the decoder hears the answers from now.
-        if (answers_.pending() && !awaited_before) decoder_.expect_answers(HostClock::now());
+        // This setup asked the questions: the decoder hears the answers from now, and the
+        // frame waits a moment for the one that says which terminal this is.
+        if (answers_.pending() && !awaited_before) {
+            decoder_.expect_answers(HostClock::now());
+            write_frame(bytes);
+            bytes.clear();
+            await_identity();
+        }
     }
     bytes += answers_.take_answer_setup();
     const bool notice_was_shown = presenter_.notice_shown();
@@ -348,6 +367,22 @@ void TerminalHost::await_answers() {
     while (answers_.pending() && !input_ended_ && pending_terminate_signal() == 0) {
         const HostClock::time_point until = std::min(give_up, decoder_.answer_due_until());
         const HostClock::duration left = until - HostClock::now();
+        if (left <= HostClock::duration::zero()) break;
+        if (input_readable(poll_timeout(left))) read_input();
+    }
+}
+
+void TerminalHost::await_identity() {
+    HostClock::duration wait = IDENTITY_WAIT;
+    if (const std::optional<int> baud = tty_.slow_line_baud()) {
+        // Ten bits a byte on the line.
+        wait = std::min<HostClock::duration>(
+            SLOW_LINE_IDENTITY_WAIT,
+            std::chrono::milliseconds(REP_SAVING_BYTES * 10 * 1000 / *baud));
+    }
+    const HostClock::time_point give_up = HostClock::now() + wait;
+    while (answers_.identity_pending() && !input_ended_ && pending_terminate_signal() == 0) {
+        const HostClock::duration left = give_up - HostClock::now();
         if (left <= HostClock::duration::zero()) break;
         if (input_readable(poll_timeout(left))) read_input();
     }
@@ -429,6 +464,8 @@ bool TerminalHost::wait_for_input(WaitLimit limit) {
         }
         if (input_ended_) return key_pending();
         show_screen();
+        // Keys typed while the first frame waited for the terminal's answer.
+        if (key_pending()) return true;
 
         std::optional<HostClock::duration> left;
         if (limit) left = deadline - HostClock::now();

@@ -3,6 +3,7 @@
 
 #include "tty/signals.hpp"
 
+#include <array>
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -121,6 +122,31 @@ bool Tty::line_feed_keeps_column() const {
     termios modes{};
     if (!isatty(output_fd_) || tcgetattr(output_fd_, &modes) != 0) return true;
     return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0;
+}
+
+std::optional<int> Tty::slow_line_baud() const {
+    termios modes{};
+    if (!isatty(output_fd_) || tcgetattr(output_fd_, &modes) != 0) return std::nullopt;
+    struct Speed {
+        speed_t code;
+        int baud;
+    };
+    constexpr std::array<Speed, 12> SLOW = {{{B50, 50},
+                                             {B75, 75},
+                                             {B110, 110},
+                                             {B150, 150},
+                                             {B300, 300},
+                                             {B600, 600},
+                                             {B1200, 1200},
+                                             {B1800, 1800},
+                                             {B2400, 2400},
+                                             {B4800, 4800},
+                                             {B9600, 9600},
+                                             {B19200, 19200}}};
+    const speed_t speed = cfgetospeed(&modes);
+    for (const Speed& slow : SLOW)
+        if (slow.code == speed) return slow.baud;
+    return std::nullopt;
 }
 
 bool Tty::output_shares_error_file() const {

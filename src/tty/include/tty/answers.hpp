@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/escapes.hpp"
+#include "output/presenter.hpp"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct TerminalAnswers {
     // How many primary device attributes came: each round of questions ends with that
     // question, so its answer shows the round's other answers are all in.
     int attributes_answers = 0;
+    // What the terminal that answered carries beyond every terminal's sequences.
+    TerminalRepertoire repertoire;
 };
 
 // The questions for a terminal whose cursor is told in this dialect: the cursor colour and
@@ -53,6 +56,9 @@ class Answers {
     bool take(std::string_view answer);
     // Questions went out and not every answer has come.
     bool pending() const { return answers_.attributes_answers < rounds_asked_; }
+    // Questions went out and which terminal this is may still be told.
+    bool identity_pending() const { return pending() && answers_.identity.empty(); }
+    TerminalRepertoire repertoire() const { return answers_.repertoire; }
     // What gives the terminal back as it was, as far as it told.
     std::string restore() const { return restore_sequence(answers_.told, dialect_); }
     // Which terminal this is, as its secondary device attributes said; empty until told.

@@ -62,6 +62,9 @@ class Tty {
     // False where the output modes turn LF into CR LF (output to a terminal not in raw
     // mode: raw mode turns output processing off only on the terminal that is read).
     bool line_feed_keeps_column() const;
+    // The output line's speed in baud where the terminal says it is a slow one (below
+    // 38,400, the speed a pseudo-terminal says whatever it carries); none elsewhere.
+    std::optional<int> slow_line_baud() const;
     // The output and standard error are the same file, so a failing output has nowhere to
     // say so.
     bool output_shares_error_file() const;
