@@ -118,6 +118,9 @@ class TerminalHost final : public ConsoleHost {
     // Ends with status once the answers were waited for, or by a signal that came meanwhile.
     [[noreturn]] void leave_after_answers(int status);
     bool handle_signal_events();
+    // What the terminal carries beyond every terminal's sequences: as its answer said, or
+    // as the Linux console is known to be (it is asked nothing).
+    TerminalRepertoire repertoire() const;
     bool input_readable(int timeout_ms);
 
     Tty tty_;
@@ -159,6 +162,15 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     presenter_.set_column_and_row_addressing(profile_.column_and_row_addressing);
     decoder_.set_ss3_arrows_plain(profile_.ss3_arrows_plain);
     presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
+    presenter_.set_repertoire(repertoire());
+}
+
+TerminalRepertoire TerminalHost::repertoire() const {
+    TerminalRepertoire carried = answers_.repertoire();
+    // The console's DECSC/DECRC keep the place and the colours (its suite runs the game's
+    // Runs on it); it has no REP.
+    if (profile_.linux_console) carried.saved_cursor = true;
+    return carried;
 }
 
 std::string TerminalHost::closing() const {
@@ -252,7 +264,7 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
         } else {
             if (answers_.take(std::get<TerminalAnswer>(item).bytes)) restore_changed = true;
             if (!answers_.pending()) decoder_.answers_in();
-            presenter_.set_repertoire(answers_.repertoire());
+            presenter_.set_repertoire(repertoire());
         }
     }
     decoded.clear();

@@ -230,6 +230,9 @@ def linux_run(machine, tool):
     for text in ["10\r", "5\r", "n11\r5\r", "n12\r5\r", "r"]:
         run.type(text)
     run.check("a blinker after Run")
+    # More Runs: the console keeps a cursor saved at the counter and the Runs come back to it.
+    run.type("rrr")
+    run.check("the blinker after four Runs")
 
     run.type("n")
     run.type("1234")

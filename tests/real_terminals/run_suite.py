@@ -331,6 +331,7 @@ class TerminalRun:
         self.display.key("Return")
         wait_for(attempt(lambda: screen_checks.Grid(session.shot())), 5,
                  "the command line to return")
+        self.check_runs(session)
         self.display.key("q")
         self.check_ways_out_state(session, "quit")
         cursor_after = self.cursor_shots(session)
@@ -362,6 +363,38 @@ class TerminalRun:
         if insert <= overwrite * 2:
             self.fail("insert cursor", f"insert mode shows {insert} cursor pixels, overwrite "
                       f"{overwrite}: Insert did not turn the underline into a block")
+
+    def check_runs(self, session):
+        # Two more cells make a blinker of the one the dialogue placed, (11..13, 5); four Runs
+        # turn it upright and level again, drawn with the moves this terminal is known to
+        # carry (the cursor saved at the counter, where it has DECSC). Every screen keeps the
+        # start-up screen's colours, and every other Run shows the same field.
+        for x in ("11", "13"):
+            self.display.key("n")
+            self.wait_for_prompt(session)
+            self.display.type(x)
+            self.display.key("Return")
+            self.display.type("5")
+            self.display.key("Return")
+            wait_for(attempt(lambda: screen_checks.Grid(session.shot())), 5,
+                     "the command line to return")
+        shots = [wait_for_steady(session.shot, 5, "the blinker placed")]
+        for run in range(1, 5):
+            self.display.key("r")
+            before = screen_checks.counter_cells(shots[-1], self.grid)
+            shots.append(wait_for_steady(
+                session.shot, 5, f"Run {run} drawn",
+                lambda image: image
+                if screen_checks.counter_cells(image, self.grid) != before else None))
+            self.save(shots[-1], f"run-{run}")
+            for problem in screen_checks.check_start_screen(shots[-1], self.grid):
+                self.fail(f"screen after Run {run}", problem)
+        fields = [screen_checks.field_cells(image, self.grid) for image in shots]
+        if fields[0] == fields[1]:
+            self.fail("Runs", "the first Run left the blinker as it was")
+        for a, b in ((0, 2), (1, 3), (2, 4)):
+            if fields[a] != fields[b]:
+                self.fail("Runs", f"the field after Run {b} is not the field after Run {a}")
 
     def check_stop(self, session):
         self.start_game(session, "stop")

@@ -125,6 +125,16 @@ def count_in_cell(image, grid, row, column, test):
     return sum(1 for p in cell_pixels(image, grid, row, column) if test(p))
 
 
+def counter_cells(image, grid):
+    """The pixels of the counter's cells, to tell one counter from the next."""
+    return [cell_pixels(image, grid, COMMAND_ROW, column) for column in COUNTER_COLUMNS]
+
+
+def field_cells(image, grid):
+    """The pixels of every field cell, to tell one field from another."""
+    return [cell_pixels(image, grid, row, column) for row in FIELD_ROWS for column in FIELD_COLUMNS]
+
+
 def check_start_screen(image, grid):
     """The colours of the first screen; returns a list of what is wrong."""
     problems = []

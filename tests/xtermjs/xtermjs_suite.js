@@ -161,6 +161,9 @@ async function headlessRuns(sessions) {
     await run.check("a refused answer: Redo from start");
     for (const keys of ["10\r", "5\r", "n11\r5\r", "n12\r5\r", "r"]) run.type(keys);
     await run.check("a blinker after Run");
+    // More Runs: xterm.js keeps a cursor saved at the counter and the Runs come back to it.
+    run.type("rrr");
+    await run.check("the blinker after four Runs");
     run.type("n3");
     run.type("\x03");
     await run.check("Ctrl+C in an answer: *Break*, Hit any key to return to system");
