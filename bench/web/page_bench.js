@@ -56,15 +56,29 @@ async function firstFrames(browser, origin) {
               `(${times.map((t) => t.toFixed(0)).join(", ")}) over ${LOADS} fresh loads`);
 }
 
-// From the key's keydown event to the render that follows it, for each press.
+// From the key's keydown event to the render that follows it, for each press; and to the
+// moment the program hands its frame to the terminal, which is the program's own share.
 async function keyToFrame(page, key, what) {
   await page.evaluate(() => {
     window.benchDown = null;
     window.benchTimes = [];
+    window.benchProgramTimes = [];
     if (!window.benchHooked) {
       window.benchHooked = true;
-      document.addEventListener("keydown", (e) => { window.benchDown = e.timeStamp; }, true);
-      window.textlifePage.term.onRender(() => {
+      const term = window.textlifePage.term;
+      document.addEventListener("keydown", (e) => {
+        window.benchDown = e.timeStamp;
+        window.benchWritten = false;
+      }, true);
+      const write = term.write.bind(term);
+      term.write = (data, callback) => {
+        if (window.benchDown !== null && !window.benchWritten) {
+          window.benchWritten = true;
+          window.benchProgramTimes.push(performance.now() - window.benchDown);
+        }
+        return write(data, callback);
+      };
+      term.onRender(() => {
         if (window.benchDown === null) return;
         window.benchTimes.push(performance.now() - window.benchDown);
         window.benchDown = null;
@@ -78,10 +92,12 @@ async function keyToFrame(page, key, what) {
     await page.waitForFunction((n) => window.benchTimes.length > n, {}, count);
   }
   const times = await page.evaluate(() => window.benchTimes);
+  const programTimes = await page.evaluate(() => window.benchProgramTimes);
   const bytes = await page.evaluate(() => window.textlifePage.bytes()) - bytesBefore;
   console.log(`key press to frame, ${what}: median ${median(times).toFixed(1)} ms, ` +
               `slowest ${Math.max(...times).toFixed(1)} ms over ${PRESSES} presses, ` +
-              `${(bytes / PRESSES).toFixed(0)} bytes a frame`);
+              `${(bytes / PRESSES).toFixed(0)} bytes a frame; key to the program's frame ` +
+              `${median(programTimes).toFixed(2)} ms`);
 }
 
 weights();
