@@ -138,6 +138,18 @@ std::optional<PcKey> decode_sequence(std::string_view sequence, std::uint8_t mod
         }
     }
 
+    // xterm's form for a modified key that has no sequence of its own (zutty sends it for
+    // Shift+Enter, Ctrl+Enter and Ctrl+Tab): CSI 27 ; modifier ; character ~.
+    if (introducer == "\x1b[" && final_byte == '~' && body.starts_with("27;")) {
+        const std::string_view rest = body.substr(3);
+        const std::size_t split = rest.find(';');
+        if (split == std::string_view::npos) return std::nullopt;
+        const std::optional<std::uint8_t> modifier = parse_modifier(rest.substr(0, split));
+        const std::string_view code = rest.substr(split + 1);
+        if (!modifier || code.empty() || code.size() > 3 || !all_digits(code)) return std::nullopt;
+        return modified_character_key(std::stoi(std::string(code)), mods | *modifier);
+    }
+
     const std::size_t semicolon = body.find(';');
     const std::string_view number = body.substr(0, semicolon);
     if (!all_digits(number)) return std::nullopt;

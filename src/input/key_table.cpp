@@ -4,6 +4,7 @@
 #include "console/scan_codes.hpp"
 
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -235,4 +236,15 @@ std::optional<PcKey> sequence_key(std::string_view spelling, std::uint8_t mods) 
 std::optional<PcKey> alt_key(unsigned char byte) {
     if (byte >= ALT_SCANS.size() || ALT_SCANS[byte] == 0) return std::nullopt;
     return extended_key(ALT_SCANS[byte]);
+}
+
+std::optional<PcKey> modified_character_key(int character, int mods) {
+    const auto held = static_cast<std::uint8_t>(mods);
+    if (character == '\r') return with_modifiers(ENTER, held);
+    if (character == '\t') return with_modifiers(TAB, held);
+    if (character < 0x20 || character >= 0x7f) return std::nullopt;
+    if (held & MOD_ALT) return alt_key(static_cast<unsigned char>(character));
+    // Ctrl with a letter is its control character, as a terminal sends it.
+    if ((held & MOD_CTRL) && std::isalpha(character)) return ordinary_key(character & 0x1f);
+    return ordinary_key(static_cast<std::uint8_t>(character));
 }

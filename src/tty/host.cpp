@@ -105,6 +105,10 @@ class TerminalHost final : public ConsoleHost {
     // The answers or the notice changed what the terminal must get back: a crash handler
     // gets it too.
     void publish_restore_string();
+    // LF moves straight down: the output modes keep CR apart and the terminal does too.
+    bool line_feed_keeps_column() const {
+        return profile_.line_feed_keeps_column && tty_.line_feed_keeps_column();
+    }
     // Hands decoded keys to the console and answers to the conversation; returns whether
     // any keys were queued.
     bool take_decoded(DecodedInputs& decoded);
@@ -161,7 +165,7 @@ TerminalHost::TerminalHost(int input_fd, int output_fd, const TerminalProfile& p
     presenter_.set_erase_uses_background(profile_.erase_uses_background);
     presenter_.set_column_and_row_addressing(profile_.column_and_row_addressing);
     decoder_.set_ss3_arrows_plain(profile_.ss3_arrows_plain);
-    presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
+    presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
     presenter_.set_repertoire(repertoire());
 }
 
@@ -426,13 +430,13 @@ bool TerminalHost::handle_signal_events() {
             setup_needed_ = true;
             terminal_size_ = tty_.size();
             presenter_.invalidate();
-            presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
+            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
             break;
         case SignalEvent::resumed:
             // Continued after a stop that was not ours: the terminal may have been reset.
             tty_.enter_raw_mode(Tty::TypedAhead::kept);
             setup_needed_ = true;
-            presenter_.set_line_feed_keeps_column(tty_.line_feed_keeps_column());
+            presenter_.set_line_feed_keeps_column(line_feed_keeps_column());
             [[fallthrough]];
         case SignalEvent::resize:
             take_keys_typed_before_resize();

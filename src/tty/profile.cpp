@@ -15,10 +15,12 @@ TerminalProfile read_terminal_profile(const char* term, const char* sty) {
     profile.dumb = name == "dumb";
     // GNU screen, which sets STY, erases with the default background unless told otherwise.
     profile.erase_uses_background = !(name.starts_with("screen") && sty != nullptr);
-    // Emacs's term puts the cursor one column right of the column CHA names and ignores VPA.
-    // It sends the plain cursor keys as SS3 in every mode.
-    profile.column_and_row_addressing = !name.starts_with("eterm");
-    profile.ss3_arrows_plain = name.starts_with("eterm");
+    // Emacs's term puts the cursor one column right of the column CHA names, ignores VPA,
+    // returns to the first column on LF, and sends the plain cursor keys as SS3 in every mode.
+    const bool emacs_term = name.starts_with("eterm");
+    profile.column_and_row_addressing = !emacs_term;
+    profile.line_feed_keeps_column = !emacs_term;
+    profile.ss3_arrows_plain = emacs_term;
     return profile;
 }
 

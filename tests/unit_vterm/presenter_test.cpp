@@ -680,7 +680,8 @@ TEST_F(PresenterReplay, NoticeComesBackAfterInvalidate) {
 }
 
 // The bytes as Emacs's term (TERM=eterm-color) takes them: CHA puts the cursor one column
-// right of the one it names, and VPA does nothing.
+// right of the one it names, and VPA does nothing (its LF, which returns to the first
+// column, is the emulator's LNM).
 std::string as_emacs_term_takes_them(std::string_view bytes) {
     std::string out;
     std::size_t i = 0;
@@ -709,8 +710,8 @@ std::string as_emacs_term_takes_them(std::string_view bytes) {
 // Random changes of every kind, each followed by a frame: the replay must match the model
 // every time, and a second frame must find nothing left to send.
 // Also where LF returns the carriage as well (output modes that turn it into CR LF, shown
-// here by the emulator's LNM), in Emacs's term, told that CHA and VPA go astray there, and
-// where the terminal carries REP and DECSC/DECRC.
+// here by the emulator's LNM), in Emacs's term, told that CHA, VPA and LF go astray there,
+// and where the terminal carries REP and DECSC/DECRC.
 TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
     const TerminalRepertoire full{.repeat_character = true, .saved_cursor = true};
     struct Run {
@@ -721,8 +722,8 @@ TEST_F(PresenterReplay, RandomChangesNeverLetTheShadowDrift) {
     };
     for (auto [seed, line_feed_keeps_column, emacs_term, repertoire] :
          {Run{1u, true}, Run{2u, true}, Run{3u, true}, Run{4u, true}, Run{5u, false},
-          Run{6u, false}, Run{7u, true, true}, Run{8u, true, true}, Run{9u, true, false, full},
-          Run{10u, true, false, full}, Run{11u, false, false, full}, Run{12u, true, true, full}}) {
+          Run{6u, false}, Run{7u, false, true}, Run{8u, false, true}, Run{9u, true, false, full},
+          Run{10u, true, false, full}, Run{11u, false, false, full}, Run{12u, false, true, full}}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) {

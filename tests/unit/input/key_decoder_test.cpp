@@ -267,6 +267,23 @@ TEST(KeyDecoderModifiers, PuttyCtrlArrowsAreCtrlArrows) {
     });
 }
 
+// xterm's CSI 27 ; modifier ; character ~ for keys with no sequence of their own, as zutty
+// sends Shift+Enter, Ctrl+Enter and Ctrl+Tab.
+TEST(KeyDecoderModifiers, ModifiedCharacterKeys) {
+    expect_cases({
+        {"\x1b[27;2;13~", {ch(13)}},
+        {"\x1b[27;5;13~", {ch(10)}},
+        {"\x1b[27;3;13~", {ext(scan::ALT_ENTER)}},
+        {"\x1b[27;5;9~", {ext(scan::CTRL_TAB)}},
+        {"\x1b[27;2;9~", {ext(scan::SHIFT_TAB)}},
+        {"\x1b[27;5;97~", {ch(1)}},
+        {"\x1b[27;3;97~", {alt_key('a').value()}},
+        {"\x1b[27;2;65~", {ch('A')}},
+        {"\x1b[27;5~", {}},
+        {"\x1b[27;5;1000~", {}},
+    });
+}
+
 // Emacs's term sends SS3 for the plain arrows in every mode, and CSI 1;5 for Ctrl.
 TEST(KeyDecoderModifiers, Ss3ArrowsPlainWhereTheTerminalSendsThemSo) {
     const std::vector<Case> cases = {

@@ -144,8 +144,9 @@ TEST(RecordedKeys, EveryTerminalOfTheSuiteHasItsRecording) {
     for (const auto& file : data_files())
         names.push_back(file.stem().string());
     const std::vector<std::string> expected = {
-        "alacritty", "kitty", "konsole",        "lxterminal", "mlterm",       "pterm",     "sakura",
-        "st",        "urxvt", "xfce4-terminal", "xterm",      "xterm+screen", "xterm+tmux"};
+        "Eterm",  "alacritty",      "gnome-terminal", "kitty",        "konsole",    "lxterminal",
+        "mlterm", "pterm",          "qterminal",      "sakura",       "st",         "terminator",
+        "urxvt",  "xfce4-terminal", "xterm",          "xterm+screen", "xterm+tmux", "zutty"};
     EXPECT_EQ(names, expected);
 }
 
@@ -159,7 +160,7 @@ TEST(RecordedKeys, EverySpellingDecodesToItsPcKeys) {
         }
     }
     // Each file holds well over a hundred keys that reach the game.
-    EXPECT_GT(checked, 13u * 100u);
+    EXPECT_GT(checked, 18u * 100u);
 }
 
 } // namespace

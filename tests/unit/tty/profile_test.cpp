@@ -26,7 +26,8 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
         {"screen.xterm-256color", "1234.pts-0.host", false, false, false},
         {"screen", nullptr, false, false, true},
         {"xterm", "1234.pts-0.host", false, false, true},
-        // Emacs's term misplaces CHA and ignores VPA, and sends the plain arrows as SS3.
+        // Emacs's term misplaces CHA, ignores VPA, returns on LF and sends the plain arrows
+        // as SS3.
         {"eterm-color", nullptr, false, false, true, false},
         {"eterm", nullptr, false, false, true, false},
     };
@@ -39,6 +40,7 @@ TEST(TerminalProfile, ReadFromTermAndSty) {
         EXPECT_EQ(profile.column_and_row_addressing, c.column_and_row_addressing);
         // Emacs's term also sends the plain arrows as SS3.
         EXPECT_EQ(profile.ss3_arrows_plain, !c.column_and_row_addressing);
+        EXPECT_EQ(profile.line_feed_keeps_column, c.column_and_row_addressing);
         EXPECT_EQ(profile.cursor_dialect(),
                   c.linux_console ? CursorDialect::linux_console : CursorDialect::decscusr);
     }

@@ -42,5 +42,10 @@ PcKey with_modifiers(const KeyCodes& codes, std::uint8_t mods);
 // that is no key.
 std::optional<PcKey> sequence_key(std::string_view spelling, std::uint8_t mods);
 
+// The PC key for a character key held with these modifiers, as xterm's CSI 27 form names
+// it: Enter and Tab with their PC codes, other characters as they are typed. Nothing for a
+// character the PC keyboard has no key for.
+std::optional<PcKey> modified_character_key(int character, int mods);
+
 // The PC key for Alt and the key that sends this byte, where the PC has one.
 std::optional<PcKey> alt_key(unsigned char byte);

@@ -15,6 +15,9 @@ struct TerminalProfile {
     bool erase_uses_background = true;
     // False where CHA and VPA do not go where they say (Emacs's term, TERM=eterm-color).
     bool column_and_row_addressing = true;
+    // False where LF also returns to the first column whatever the output modes say
+    // (Emacs's term).
+    bool line_feed_keeps_column = true;
     // True where the plain cursor keys come as SS3 whatever the mode (Emacs's term), so SS3
     // with an arrow's letter is no Ctrl+arrow there.
     bool ss3_arrows_plain = false;
