@@ -28,12 +28,20 @@ class PrivateHome:
             os.makedirs(directory, mode=0o700)
             self.env[variable] = directory
 
+    def write_settings(self, settings):
+        """Writes the files of settings, {path under HOME: text}."""
+        for under, text in settings.items():
+            path = os.path.join(self.path, under)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 
 
 def snapshot(root, leave_out=()):
-    """Every path under root (root itself included) with its modification time and size, on
+    """Every path under root (root itself included) with its modification time, size and inode, on
     root's file system only, without following symbolic links; the directories in leave_out
     (the suite's own output) and what is under them are not looked at."""
     # Walked from its real path, every path met is a real path too (links are not followed).
@@ -48,7 +56,7 @@ def snapshot(root, leave_out=()):
             stat = os.lstat(directory)
         except OSError:
             continue
-        found[directory] = (stat.st_mtime_ns, stat.st_size)
+        found[directory] = (stat.st_mtime_ns, stat.st_size, stat.st_ino)
         try:
             entries = list(os.scandir(directory))
         except OSError:
@@ -63,7 +71,7 @@ def snapshot(root, leave_out=()):
             if entry.is_dir(follow_symlinks=False) and stat.st_dev == root_dev:
                 pending.append(entry.path)
             else:
-                found[entry.path] = (stat.st_mtime_ns, stat.st_size)
+                found[entry.path] = (stat.st_mtime_ns, stat.st_size, stat.st_ino)
     return found
 
 
@@ -80,6 +88,29 @@ def changes(before, after):
     if len(lines) > NAMED_CHANGES:
         lines[NAMED_CHANGES:] = [f"and {len(lines) - NAMED_CHANGES} more paths"]
     return lines
+
+
+def others_changes(before, after, by_inode):
+    """The paths changed or made only by other programs than the suite's: written, every
+    write known, by none of the suite's processes; and the directories that changed only as
+    such paths were made in them. The rest, including whatever changed with no write seen
+    (a removal, a directory made), counts against the suite."""
+    others = set()
+    for path in sorted(set(after)):
+        if before.get(path) == after[path]:
+            continue
+        writers = by_inode.get(after[path][2])
+        if writers and writers == {"other"}:
+            others.add(path)
+    # Deepest first, so a directory's own changed directories are judged before it.
+    for path in sorted(after, key=lambda p: -p.count("/")):
+        if before.get(path) == after[path] or path in others or path not in before:
+            continue
+        inside = [p for p in after if os.path.dirname(p) == path and before.get(p) != after[p]]
+        gone = [p for p in set(before) - set(after) if os.path.dirname(p) == path]
+        if inside and not gone and all(p in others for p in inside):
+            others.add(path)
+    return others
 
 
 def user_home():

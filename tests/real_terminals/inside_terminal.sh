@@ -6,6 +6,8 @@ run=$1 tools=$2 game=$3
 
 # A prompt, as a shell would write one, so the terminal's own cursor shows before the game.
 printf '$ '
+# Some terminals (qterminal) start the shell before they give the window its size.
+while [ "$(stty size)" = "0 0" ]; do sleep 0.1; done
 stty size > "$run/size.tmp" && mv "$run/size.tmp" "$run/size"
 while read -r step < "$run/steps"; do
     case $step in
@@ -20,6 +22,12 @@ while read -r step < "$run/steps"; do
         sh -c 'echo $$ > "$1"; exec "$2"' sh "$run/$way.pid" "$game"
         status=$?
         stty -g > "$run/$way.stty-after"
+        # Where asked, the line the shell would read as its next command after Quit,
+        # before anything else reads the terminal: whatever the game left in it comes first.
+        if [ "$way" = quit ] && [ -e "$run/read-next" ]; then
+            IFS= read -r line
+            printf '%s\n' "$line" > "$run/next.tmp" && mv "$run/next.tmp" "$run/next"
+        fi
         "$tools/terminal_query" "$run/$way.query-after"
         echo "$status" > "$run/$way.status"
         # A prompt, as a shell would write one, whose cursor must be visible.

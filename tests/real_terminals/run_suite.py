@@ -13,9 +13,15 @@ import tempfile
 import time
 
 import home_guard
+import home_writers
 import key_checks
+import leftovers
 import screen_checks
+import shell_steps
 from screen_checks import COMMAND_ROW, ANSWER_COLUMN
+from host_run import HostRun
+from hosts import all_hosts
+from outcomes import Outcomes
 from terminals import all_terminals
 from x_display import Display, Failure, attempt, wait_for, wait_for_steady
 
@@ -41,7 +47,12 @@ class Session:
         os.mkfifo(self.path("steps"))
         # The terminal, its multiplexer and the game find no settings and leave none behind.
         self.home = home_guard.PrivateHome(self.path("home"))
-        self.env = dict(terminal.env, **self.home.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.home.write_settings(terminal.settings)
+        # No GTK terminal starts the accessibility bus, and whatever else is started from
+        # the terminal carries the run's mark, so that it ends with the run.
+        self.env = dict(terminal.env, **self.home.env, LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                        NO_AT_BRIDGE="1", **{leftovers.MARK: run_dir})
+        self.left = []
         before = display.visible_windows()
         argv = terminal.command([os.path.join(HERE, "inside_terminal.sh"), run_dir, tools, game])
         self.log = open(self.path("terminal.log"), "w")
@@ -76,15 +87,7 @@ class Session:
             return f.read().strip()[-2000:] or "(nothing on its output)"
 
     def step(self, name):
-        """Hands the shell inside the terminal its next step once it listens for one."""
-        def opened():
-            try:
-                return os.open(self.path("steps"), os.O_WRONLY | os.O_NONBLOCK)
-            except OSError:
-                return None
-        fd = wait_for(opened, 10, f"the terminal's shell to take the step {name}")
-        os.write(fd, (name + "\n").encode())
-        os.close(fd)
+        shell_steps.hand_step(self.run_dir, name, "the terminal")
 
     def file(self, name, timeout=10, what=None, empty_ok=False):
         """A file the terminal's side writes, once it is there and, unless it may be empty
@@ -106,6 +109,7 @@ class Session:
         # early may have left its session behind.
         if self.terminal.end_session:
             self.display.run(*self.terminal.end_session, check=False, env=self.env)
+        self.left = leftovers.end(self.run_dir)
         self.log.close()
         self.home.remove()
 
@@ -135,16 +139,9 @@ def terminal_state(replies):
     return state
 
 
-def process_gone(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
-        return True
-
-
-class TerminalRun:
+class TerminalRun(Outcomes):
     def __init__(self, display, terminal, game, tools, run_dir, shots, record):
+        super().__init__(terminal.name, terminal.cannot)
         self.display = display
         self.terminal = terminal
         self.game_path = game
@@ -152,12 +149,8 @@ class TerminalRun:
         self.run_dir = run_dir
         self.shots = shots
         self.record = record
-        self.failures = []
         self.grid = None
         self.game = None
-
-    def fail(self, check, message):
-        self.failures.append((check, message))
 
     def save(self, image, name):
         if self.shots:
@@ -194,7 +187,8 @@ class TerminalRun:
         finally:
             if session:
                 session.close()
-        return self.failures
+                self.left = session.left
+        return self.finished()
 
     # Keys.
 
@@ -239,7 +233,7 @@ class TerminalRun:
     def end_game(self, session, way):
         """After a failed check the game may still run: SIGTERM ends it, so the next check
         starts at the shell."""
-        if self.game and not process_gone(self.game):
+        if self.game and not leftovers.process_gone(self.game):
             os.kill(self.game, signal.SIGTERM)
             session.file(way + ".status", what=f"the game to end after SIGTERM ({way})")
         self.game = None
@@ -427,14 +421,14 @@ class TerminalRun:
             wait_for(lambda: says_detached(self.display.run(*command, check=False,
                                                             env=session.env)), 5,
                      "the session to let go of its closed window")
-            if process_gone(pid):
+            if leftovers.process_gone(pid):
                 raise Failure(f"the game ended with its window; {self.terminal.name} keeps "
                               "its session")
             self.display.run(*self.terminal.end_session, env=session.env)
         bound = GONE_AFTER_SESSION_END if self.terminal.end_session else GONE_AFTER_CLOSE
         start = time.monotonic()
         try:
-            wait_for(lambda: process_gone(pid), 5, "the game to end after its window closed")
+            wait_for(lambda: leftovers.process_gone(pid), 5, "the game to end after its window closed")
         except Failure:
             raise Failure("the game still runs 5 s after its window was closed") from None
         took = time.monotonic() - start
@@ -452,7 +446,8 @@ def main():
     parser.add_argument("--record")
     args = parser.parse_args()
     game, tools = os.path.abspath(args.game), os.path.abspath(args.tools)
-    for path in (game, os.path.join(tools, "key_recorder"), os.path.join(tools, "terminal_query")):
+    for path in (game, *(os.path.join(tools, tool)
+                         for tool in ("key_recorder", "terminal_query", "model_screen"))):
         if not os.access(path, os.X_OK):
             print(f"{path} is missing: build it first", file=sys.stderr)
             return 2
@@ -468,35 +463,57 @@ def main():
     # The suite's own files may lie under HOME; everything else there must stay as it was.
     home = home_guard.user_home()
     ours = [path for path in (base, args.shots, args.record) if path]
+    watch = home_writers.WriteWatch(home) if home else None
     home_before = home_guard.snapshot(home, ours) if home else None
     try:
-        for terminal in all_terminals(base):
-            if args.only and terminal.name not in args.only:
+        runs = [(terminal.name, lambda run_dir, terminal=terminal: TerminalRun(
+                    display, terminal, game, tools, run_dir, args.shots, args.record))
+                for terminal in all_terminals(base)]
+        runs += [(host.name, lambda run_dir, host=host: HostRun(host, game, tools, run_dir))
+                 for host in all_hosts(base)]
+        for name, make_run in runs:
+            if args.only and name not in args.only:
                 continue
-            run_dir = os.path.join(base, terminal.name)
+            run_dir = os.path.join(base, name)
             os.makedirs(run_dir)
             started = time.monotonic()
-            found = TerminalRun(display, terminal, game, tools, run_dir, args.shots,
-                                args.record).run()
+            one = make_run(run_dir)
+            found = one.run()
             took = time.monotonic() - started
-            print(f"{'FAIL' if found else 'pass'} {terminal.name} ({took:.0f} s)", flush=True)
+            print(f"{'FAIL' if found else 'pass'} {name} ({took:.0f} s)", flush=True)
             if found:
                 failed += 1
             else:
                 passed += 1
             for check, message in found:
-                print(f"  {terminal.name}: {check}: {message}", flush=True)
+                print(f"  {name}: {check}: {message}", flush=True)
+            for check, reason in one.cannot:
+                print(f"  {name} cannot carry {check}: {reason}", flush=True)
+            if one.left:
+                print(f"  {name}: ended what it left running: {', '.join(one.left)}", flush=True)
             failures += found
     finally:
         display.stop()
         shutil.rmtree(base, ignore_errors=True)
     if home:
-        changed = home_guard.changes(home_before, home_guard.snapshot(home, ours))
+        home_after = home_guard.snapshot(home, ours)
+        watch.stop()
+        others = home_guard.others_changes(home_before, home_after, watch.by_inode)
+        for change in home_guard.changes({p: v for p, v in home_before.items() if p in others},
+                                         {p: v for p, v in home_after.items() if p in others}):
+            print(f"  HOME: {change} by another program meanwhile (not counted)", flush=True)
+        changed = home_guard.changes(
+            {p: v for p, v in home_before.items() if p not in others},
+            {p: v for p, v in home_after.items() if p not in others})
         for change in changed:
             print(f"  HOME: {change} during the run", flush=True)
-        if changed:
+        if changed and watch.works():
+            print(f"  HOME: {home} changed while the suite ran, by a program it started or in "
+                  "a way no write shows (a removal, a directory made)", flush=True)
+        elif changed:
             print(f"  HOME: {home} changed while the suite ran: by a program it started, or "
-                  "by another that ran meanwhile", flush=True)
+                  f"by another that ran meanwhile (writers not told apart: fanotify: "
+                  f"{watch.error})", flush=True)
         failures += [("HOME", change) for change in changed]
     else:
         print("HOME is unset or /: not checked for changes", flush=True)

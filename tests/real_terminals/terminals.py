@@ -9,11 +9,17 @@ SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 class Terminal:
     def __init__(self, name, command, env=None, startup=10, detached=None, end_session=None,
-                 users_cursor=False, checks=None):
+                 users_cursor=False, checks=None, settings=None, cannot=None):
         self.name = name
         self.command = command  # given the command to run, the argv that opens the window
         self.env = env or {}
         self.startup = startup  # seconds a cold start may take
+        # Files written into the private HOME before the start, by their paths under it: for
+        # a terminal whose window size is a setting and no option.
+        self.settings = settings or {}
+        # The checks a terminal cannot carry, each with the reason: the suite names them
+        # instead of failing, and fails if one passes after all.
+        self.cannot = cannot or {}
         # A multiplexer's session outlives its window: a command whose output, given to
         # detached[1], tells that the session has let go of the window; and the command
         # that ends the session.
@@ -37,6 +43,57 @@ def tmux(run_dir):
 def screen(run_dir):
     # A session name of its own, so ending it touches no other screen session.
     return ["screen", "-S", "textlife-test-" + os.path.basename(run_dir)]
+
+
+# qterminal's window, in pixels, that holds 80x25 cells in its default font, with no menu
+# bar or tab bar.
+QTERMINAL_SETTINGS = {".config/qterminal.org/qterminal.ini": """[General]
+MenuVisible=false
+HideTabBarWithOneTab=true
+AskOnExit=false
+[MainWindow]
+size=@Size(822 540)
+fixedSize=@Size(822 540)
+"""}
+
+
+TERMINATOR_SETTINGS = {".config/terminator/config": """[global_config]
+[profiles]
+  [[default]]
+    show_titlebar = False
+    scrollbar_position = hidden
+"""}
+
+
+def more_terminals():
+    """PuTTY's terminal, GNOME Terminal (on a session bus of its own), zutty, Eterm,
+    terminator and qterminal. terminator and qterminal take their size in pixels: these hold
+    80x25 cells of their default fonts."""
+    return [
+        Terminal("pterm", lambda c: ["pterm", "-geometry", "80x25", "-e", *c],
+                 cannot={"insert cursor": "pterm has one cursor shape (no DECSCUSR)"}),
+        Terminal("gnome-terminal", lambda c: ["dbus-run-session", "--", "gnome-terminal",
+                                              "--wait", "--geometry=80x25", "--", *c],
+                 startup=30),
+        Terminal("zutty", lambda c: ["zutty", "-geom", "80x25", "-e", *c],
+                 env=SOFTWARE_GL, startup=30,
+                 cannot={"insert cursor": "zutty has one cursor shape (no DECSCUSR)"}),
+        # Eterm's theme draws a picture behind the text, and a scroll bar and buttons
+        # beside it, which the screenshots would read as the screen's.
+        Terminal("Eterm", lambda c: ["Eterm", "-g", "80x25", "--scrollbar", "0",
+                                     "--buttonbar", "0", "-P", "none", "-e", *c],
+                 cannot={"insert cursor": "Eterm has one cursor shape (no DECSCUSR)",
+                         "prompt cursor": "Eterm reports no cursor colour, and the program "
+                         "leaves its own light grey one after Quit"}),
+        # Without its title bar, red when the window has the focus, and its scroll bar.
+        Terminal("terminator", lambda c: ["terminator", "--no-dbus", "--geometry=725x468",
+                                          "-x", *c],
+                 settings=TERMINATOR_SETTINGS, startup=30),
+        Terminal("qterminal", lambda c: ["qterminal", "-e", joined(c)],
+                 settings=QTERMINAL_SETTINGS, startup=30,
+                 cannot={"prompt cursor": "qterminal reports no cursor shape and takes the "
+                         "power-on shape the program gives back for a blinking one"}),
+    ]
 
 
 def all_terminals(run_dir):
@@ -74,7 +131,7 @@ def all_terminals(run_dir):
                  detached=([*screen(run_dir)[:1], "-ls", screen(run_dir)[2]],
                            lambda out: "Detached" in out),
                  end_session=[*screen(run_dir), "-X", "quit"]),
-    ] + cursor_setting_terminals()
+    ] + cursor_setting_terminals() + more_terminals()
 
 
 def cursor_setting_terminals():

@@ -2,14 +2,18 @@
 made-up screens and files, so a fault in the suite is not taken for one of the game."""
 
 import os
+import subprocess
 import tempfile
 import unittest
 
 import home_guard
+import home_writers
+import leftovers
 import key_checks
+import pane_screen
 import run_suite
 import screen_checks
-from x_display import Failure, Image, wait_for_steady
+from x_display import Failure, Image, wait_for, wait_for_steady
 
 CELL_W, CELL_H = 8, 16
 LEFT, TOP = 3, 5  # the window's border around the text area
@@ -251,6 +255,39 @@ class HomeGuardTest(unittest.TestCase):
         self.assertEqual(home_guard.changes(before, home_guard.snapshot(self.home, [self.ours])),
                          [])
 
+    def test_what_only_other_programs_wrote_is_theirs(self):
+        before = home_guard.snapshot(self.home, [self.ours])
+        self.write(".bash_history", "ls\n")          # a shell, meanwhile
+        self.write(".config/konsolerc", "[New]\n")  # a terminal the suite started
+        os.makedirs(os.path.join(self.home, ".config", "kitty"))  # no write shows it
+        after = home_guard.snapshot(self.home, [self.ours])
+        real = os.path.realpath(self.home)
+        by_inode = {after[f"{real}/.bash_history"][2]: {"other"},
+                    after[f"{real}/.config/konsolerc"][2]: {"suite", "other"}}
+        # HOME itself changed with .config, which a write no one saw changed.
+        self.assertEqual(home_guard.others_changes(before, after, by_inode),
+                         {f"{real}/.bash_history"})
+        os.rmdir(os.path.join(self.home, ".config", "kitty"))
+        after = home_guard.snapshot(self.home, [self.ours])
+        by_inode = {after[f"{real}/.bash_history"][2]: {"other"}}
+        before_config = {p: v for p, v in before.items() if ".config" not in p}
+        after_config = {p: v for p, v in after.items() if ".config" not in p}
+        self.assertEqual(home_guard.others_changes(before_config, after_config, by_inode),
+                         {f"{real}/.bash_history", real})
+
+    @unittest.skipUnless(home_writers.WriteWatch("/tmp").works(), "fanotify needs root")
+    def test_the_writers_are_told_apart_by_the_runs_mark(self):
+        watch = home_writers.WriteWatch(self.home)
+        env = dict(os.environ, **{leftovers.MARK: "/some/run"})
+        ours = os.path.join(self.home, "ours")
+        theirs = os.path.join(self.home, "theirs")
+        subprocess.run(["sh", "-c", f"echo x > {ours}; sleep 0.2"], env=env, check=True)
+        subprocess.run(["sh", "-c", f"echo x > {theirs}; sleep 0.2"], check=True)
+        wait_for(lambda: len(watch.by_inode) >= 2, 5, "the writes to be seen")
+        watch.stop()
+        self.assertEqual(watch.by_inode[os.stat(ours).st_ino], {"suite"})
+        self.assertEqual(watch.by_inode[os.stat(theirs).st_ino], {"other"})
+
     def test_a_private_home_holds_empty_xdg_directories_and_goes_when_removed(self):
         private = home_guard.PrivateHome(os.path.join(self.directory.name, "private"))
         self.assertEqual(private.env["HOME"], private.path)
@@ -296,3 +333,27 @@ class KeyFileTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PaneScreenTest(unittest.TestCase):
+    """The host's screen as capture-pane gives it, against a made-up model."""
+
+    class Model:
+        def __init__(self, rows):
+            self.cells = [[(c, fg, 0) for c, fg in row] + [(" ", 7, 0)] * (80 - len(row))
+                          for row in rows] + [[(" ", 7, 0)] * 80] * (25 - len(rows))
+
+    def test_characters_and_colours_in_any_shade_are_compared(self):
+        model = self.Model([[("N", 4), ("e", 7)], [(".", 7)]])
+        # SGR 31 red, Emacs's red3 as a 256-colour index, the default foreground for grey.
+        for capture in ("\x1b[31mN\x1b[37me\n.", "\x1b[38;5;160mN\x1b[39me\n\x1b[40m."):
+            pane = pane_screen.parse_capture(capture, 25, 80)
+            self.assertEqual(pane_screen.differences(model, pane, range(1, 26)), [], capture)
+
+    def test_each_wrong_cell_is_named(self):
+        model = self.Model([[("N", 4), ("e", 7)]])
+        pane = pane_screen.parse_capture("\x1b[36mN\x1b[0mx\n\x1b[41m ", 25, 80)
+        self.assertEqual(pane_screen.differences(model, pane, range(1, 3)), [
+            "row 1, column 1: 'N' in cyan, not red",
+            "row 1, column 2: 'x' where the program has 'e'",
+            "row 2, column 1: background red, not black"])

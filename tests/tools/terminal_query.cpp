@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
         GIVE_UP, [&replies] { return has_device_attributes(replies); },
         [&replies](std::string_view bytes) { replies.append(bytes); });
 
+    // A terminal that does not know a query may show it as text (pterm shows the DCS's
+    // "$q q"): the row is erased again for what the shell writes next.
+    constexpr std::string_view ERASE_ROW = "\r\x1b[2K"; // CR, EL 2
+    if (write(STDOUT_FILENO, ERASE_ROW.data(), ERASE_ROW.size()) != ssize_t(ERASE_ROW.size()))
+        return 1;
+
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::perror(argv[1]);
