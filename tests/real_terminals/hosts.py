@@ -55,13 +55,9 @@ def emacs(run_dir, body, load_path=()):
 
 def all_hosts(run_dir):
     return [
-        # vim answers the foreground colour the program sets (OSC 10) as if asked, and the
-        # answer comes after the program ends, for the shell to read.
         Host("vim", lambda c: ["vim", "-N", "-u", "NONE", "-U", "NONE", "-i", "NONE", "-n",
                                "--cmd", "set laststatus=0 shortmess+=I noruler noshowcmd",
-                               "-c", f"terminal ++curwin ++rows=25 ++cols=80 {c}"],
-             cannot={"Quit": "vim answers the colour set, after the game", "next command":
-                     "vim answers the colour set, after the game, into the shell's line"}),
+                               "-c", f"terminal ++curwin ++rows=25 ++cols=80 {c}"]),
         Host("neovim", lambda c: ["nvim", "--clean", "-n", "-i", "NONE", "--cmd",
                                   "set laststatus=0 shortmess+=I noruler noshowcmd",
                                   "-c", f"terminal {c}", "-c", "startinsert"],

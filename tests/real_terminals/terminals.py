@@ -82,9 +82,7 @@ def more_terminals():
         # beside it, which the screenshots would read as the screen's.
         Terminal("Eterm", lambda c: ["Eterm", "-g", "80x25", "--scrollbar", "0",
                                      "--buttonbar", "0", "-P", "none", "-e", *c],
-                 cannot={"insert cursor": "Eterm has one cursor shape (no DECSCUSR)",
-                         "prompt cursor": "Eterm reports no cursor colour, and the program "
-                         "leaves its own light grey one after Quit"}),
+                 cannot={"insert cursor": "Eterm has one cursor shape (no DECSCUSR)"}),
         # Without its title bar, red when the window has the focus, and its scroll bar.
         Terminal("terminator", lambda c: ["terminator", "--no-dbus", "--geometry=725x468",
                                           "-x", *c],
