@@ -353,13 +353,17 @@ std::optional<std::size_t> Presenter::park_at(const Screen& screen, const std::v
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Run& run = runs[order[k]];
         if (saved_ && saved_->spot == start_of(order[k]) && saved_->pen == run.pen) continue;
+        // The runs are in the screen's order: the nearest on the screen are tried first, and a
+        // run that one of them reaches cheaply is given up at once.
+        const std::size_t i = order[k];
         int isolation = std::numeric_limits<int>::max();
-        for (std::size_t j : order) {
-            if (j == order[k]) continue;
-            isolation =
-                std::min(isolation, plain_transition(screen, spot_after(runs[j]), runs[j].pen,
-                                                     start_of(order[k]), run.pen)
-                                        .cost());
+        for (std::size_t step = 1; step < runs.size() && isolation > best_cost; ++step) {
+            for (const std::size_t j : {i - step, i + step}) {
+                if (j >= runs.size()) continue; // before the first run, or after the last
+                isolation = std::min(isolation, plain_transition(screen, spot_after(runs[j]),
+                                                                 runs[j].pen, start_of(i), run.pen)
+                                                    .cost());
+            }
         }
         if (isolation > best_cost) {
             best = k;
