@@ -37,14 +37,15 @@ constexpr int MAX_CHUNKS_BEFORE_RESIZE = 4;
 // How long an ending program waits for the terminal's answers to its questions at start.
 constexpr std::chrono::milliseconds ANSWER_WAIT{200};
 // How long the first frame waits for the terminal to say which it is, so that REP can draw
-// it where the terminal carries it (the start-up screen in 430 bytes rather than 1,800).
+// it where the terminal carries it (the start-up screen in about 410 bytes, not 1,770).
 // A terminal on this machine answers within a millisecond (xterm in about 10), so the wait
 // is not seen; over a link slower than that the frame goes at once, as it would without.
 constexpr std::chrono::milliseconds IDENTITY_WAIT{25};
-// A line that says it is slow waits for as long as REP's saving takes to send on it, up to
-// a second: at 9,600 baud the answer is in after about 0.15 s, and the frame then takes
-// 0.45 s instead of 1.9.
-constexpr int REP_SAVING_BYTES = 1300;
+// A line that says it is slow waits twice as long as the questions and the answers take to
+// go down and up it, up to a second: at 9,600 baud 0.3 s, where xterm's answer is in after
+// about 0.15 s and the screen is whole after 0.46 s instead of 1.9 (a terminal that answers
+// nothing gets it 0.3 s later).
+constexpr int QUESTIONS_AND_ANSWERS_BYTES = 150;
 constexpr std::chrono::milliseconds SLOW_LINE_IDENTITY_WAIT{1000};
 // Ctrl+L, the form feed character.
 constexpr PcKey REPAINT_KEY = ordinary_key(0x0c);
@@ -392,9 +393,8 @@ void TerminalHost::await_identity() {
     HostClock::duration wait = IDENTITY_WAIT;
     if (const std::optional<int> baud = tty_.slow_line_baud()) {
         // Ten bits a byte on the line.
-        wait = std::min<HostClock::duration>(
-            SLOW_LINE_IDENTITY_WAIT,
-            std::chrono::milliseconds(REP_SAVING_BYTES * 10 * 1000 / *baud));
+        const std::chrono::milliseconds round_trip{QUESTIONS_AND_ANSWERS_BYTES * 10 * 1000 / *baud};
+        wait = std::min<HostClock::duration>(SLOW_LINE_IDENTITY_WAIT, 2 * round_trip);
     }
     const HostClock::time_point give_up = HostClock::now() + wait;
     while (answers_.identity_pending() && !input_ended_ && pending_terminate_signal() == 0) {
