@@ -392,7 +392,9 @@ void Presenter::append_run_glyphs(std::string& out, const Screen& screen, const 
         const std::string_view glyph = cp437_utf8(ch);
         const int more = end - column - 1;
         out += glyph;
-        if (more > 0 && repeat_cost(more) < more * static_cast<int>(glyph.size())) {
+        // xterm repeats only characters below U+0100.
+        const bool repeatable = cp437_to_unicode(ch) < 0x100;
+        if (repeatable && more > 0 && repeat_cost(more) < more * static_cast<int>(glyph.size())) {
             out += "\x1b["; // CSI n b: REP, the glyph n more times
             if (more != 1) out += std::to_string(more);
             out += 'b';

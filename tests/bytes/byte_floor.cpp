@@ -130,7 +130,8 @@ class FloorSearch {
                     runs_.back().pen != pen) {
                     runs_.push_back(Run{row, column, column, pen, 0});
                 }
-                const bool repeats = start_.repeat_character && runs_.back().last == column - 1 &&
+                const bool repeats = start_.repeat_character && cp437_to_unicode(cell.ch) < 0x100 &&
+                                     runs_.back().last == column - 1 &&
                                      runs_.back().first < column &&
                                      wanted_.at(Row{row}, Col{column - 1}).ch == cell.ch;
                 runs_.back().last = column;

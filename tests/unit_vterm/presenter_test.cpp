@@ -303,11 +303,18 @@ TEST_F(PresenterReplay, RowsOfOneGlyphAreRepeatedWhereTheTerminalCarriesRep) {
     // Four middle dots, two bytes of UTF-8 each: REP pays from three copies on.
     for (int column = 1; column <= 4; ++column)
         put(3, column, 0xFA);
+    // Eight box-drawing lines, U+2500: xterm repeats nothing from U+0100 on, so they stay.
+    for (int column = 1; column <= 8; ++column)
+        put(4, column, 0xC4);
     presenter.set_repertoire({.repeat_character = true});
     const std::string bytes = show();
     EXPECT_EQ(terminal.compare_with(screen()), "");
+    EXPECT_EQ(count_of(bytes, "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"
+                              "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80."),
+              1)
+        << spelled(bytes);
     // CSI 74 b: REP, 74 more dots after the first.
-    EXPECT_EQ(count_of(bytes, "\x1b[74b"), 19) << spelled(bytes);
+    EXPECT_EQ(count_of(bytes, "\x1b[74b"), 18) << spelled(bytes);
     EXPECT_EQ(count_of(bytes, "\xc2\xb7\x1b[3b.\x1b[70b"), 1) << spelled(bytes);
     EXPECT_LT(bytes.size(), 400u);
 }
