@@ -1,6 +1,7 @@
 // The answering terminal: questions found in the program's output, answers written on time.
 #include "answering_terminal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <poll.h>
@@ -113,8 +114,16 @@ void Answerer::run() {
             wake_.wait(lock);
             continue;
         }
-        if (clock_type::now() < pieces_.front().due) {
-            wake_.wait_until(lock, pieces_.front().due);
+        if (const auto now = clock_type::now(); now < pieces_.front().due) {
+            // A sleep for the time left, not a wait until the due time: a condition variable
+            // hands the kernel the deadline itself, which under faketime (reprotest's clock
+            // variation) lies months after the kernel's own clock. Short, so that stop()
+            // is heard at once.
+            const auto left = std::min<clock_type::duration>(pieces_.front().due - now,
+                                                             std::chrono::milliseconds(10));
+            lock.unlock();
+            std::this_thread::sleep_for(left);
+            lock.lock();
             continue;
         }
         std::string bytes = std::move(pieces_.front().bytes);
