@@ -287,8 +287,12 @@ async function badAnswers(run) {
   await run.type("1E39\r");
   await run.check('a bad answer: "Overflow", "Redo from start"');
   // Glyphs of code page 437 beyond ASCII, as UTF-8 from the browser: shown, and no number.
+  // ¶ is the glyph of code 20, a control code, which a typed character never becomes.
   await run.sendCharacters("é¶░");
-  await run.check("glyphs typed into an answer: é, ¶ and ░ shown");
+  await run.check("glyphs typed into an answer: é and ░ shown, ¶ not taken for Ctrl+T");
+  // Control codes that edit nothing are typed, and drawn as the PC draws them.
+  for (const key of ["a", "d", "q"]) await run.press(key, ["Control"]);
+  await run.check("Ctrl+A, Ctrl+D and Ctrl+Q typed into an answer: ☺, ♦ and ◄ shown");
   await run.type("\r");
   await run.check('glyphs are no number: "Redo from start"');
   await run.type("99\r");
