@@ -90,26 +90,22 @@ def changes(before, after):
     return lines
 
 
-def others_changes(before, after, by_inode):
-    """The paths changed or made only by other programs than the suite's: written, every
-    write known, by none of the suite's processes; and the directories that changed only as
-    such paths were made in them. The rest, including whatever changed with no write seen
-    (a removal, a directory made), counts against the suite."""
+def others_changes(before, after, writers):
+    """The paths that only other programs than the suite's changed, made or removed, as
+    writers(path) tells ("suite", "other", or "gone" for a process not told) of a file's
+    content or a directory's names: a change made or removed with no writer of its own
+    counts by its directory's. The rest counts against the suite, and so does a change no
+    one was seen to make."""
     others = set()
-    for path in sorted(set(after)):
-        if before.get(path) == after[path]:
+    for path in sorted(set(before) | set(after)):
+        if before.get(path) == after.get(path):
             continue
-        writers = by_inode.get(after[path][2])
-        if writers and writers == {"other"}:
+        own = writers(path) if path in after else set()
+        if own == {"other"}:
             others.add(path)
-    # Deepest first, so a directory's own changed directories are judged before it.
-    for path in sorted(after, key=lambda p: -p.count("/")):
-        if before.get(path) == after[path] or path in others or path not in before:
-            continue
-        inside = [p for p in after if os.path.dirname(p) == path and before.get(p) != after[p]]
-        gone = [p for p in set(before) - set(after) if os.path.dirname(p) == path]
-        if inside and not gone and all(p in others for p in inside):
-            others.add(path)
+        elif not own and (path not in before or path not in after):
+            if writers(os.path.dirname(path)) == {"other"}:
+                others.add(path)
     return others
 
 

@@ -1,8 +1,8 @@
-"""Who writes into the user's HOME while the suite runs: fanotify names the process of every
-write on HOME's file system, and a process is the suite's when it carries a run's mark. On a
-developer's busy machine a shell's history or top's settings are written meanwhile; those are
-other programs', not the suite's. fanotify needs CAP_SYS_ADMIN: without it no writer is
-known, and every change counts."""
+"""Who changes the user's HOME while the suite runs: fanotify names the process of every
+write, and of every name made, removed or moved, on HOME's file system, and a process is the
+suite's when it carries a run's mark. On a developer's busy machine a shell's history, top's
+settings or pyenv's shims change meanwhile; those are other programs', not the suite's.
+fanotify needs CAP_SYS_ADMIN: without it no writer is known, and every change counts."""
 
 import ctypes
 import os
@@ -13,12 +13,25 @@ import leftovers
 
 FAN_CLASS_NOTIF = 0x0
 FAN_CLOEXEC = 0x1
+FAN_REPORT_FID = 0x200
 FAN_MARK_ADD = 0x1
 FAN_MARK_FILESYSTEM = 0x100
 FAN_MODIFY = 0x2
+FAN_ATTRIB = 0x4
 FAN_CLOSE_WRITE = 0x8
+FAN_MOVED_FROM = 0x40
+FAN_MOVED_TO = 0x80
+FAN_CREATE = 0x100
+FAN_DELETE = 0x200
+FAN_ONDIR = 0x40000000
+AT_FDCWD = -100
+MAX_HANDLE = 128
 # struct fanotify_event_metadata: event_len, vers, reserved, metadata_len, mask, fd, pid.
 EVENT = struct.Struct("=IBBHQii")
+# struct fanotify_event_info_header, then the fsid, then struct file_handle's two fields.
+INFO = struct.Struct("=BBH")
+HANDLE = struct.Struct("=Ii")
+FSID_SIZE = 8
 
 
 def is_suites(pid):
@@ -30,64 +43,71 @@ def is_suites(pid):
         return None
 
 
+class FileHandle(ctypes.Structure):
+    _fields_ = [("handle_bytes", ctypes.c_uint), ("handle_type", ctypes.c_int),
+                ("f_handle", ctypes.c_ubyte * MAX_HANDLE)]
+
+
 class WriteWatch:
-    """Writes on the file system of home, from start() to stop(): by_inode maps each inode
-    written under home to the writers, "suite", "other" or "gone" (not told)."""
+    """Changes on the file system of home, from start to stop(): writers(path) tells who
+    changed a file's content or a directory's names, "suite", "other" or "gone" (not told)."""
 
     def __init__(self, home):
-        self.home = os.path.realpath(home) + "/"
-        self.by_inode = {}
+        self.by_handle = {}
+        self.available = False
         self.watching = False
-        self.fd = -1
-        libc = ctypes.CDLL(None, use_errno=True)
-        libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64,
-                                       ctypes.c_int, ctypes.c_char_p]
-        fd = libc.fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC, os.O_RDONLY | os.O_LARGEFILE)
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64,
+                                            ctypes.c_int, ctypes.c_char_p]
+        fd = self.libc.fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_REPORT_FID,
+                                     os.O_RDONLY | os.O_LARGEFILE)
         if fd < 0:
             self.error = os.strerror(ctypes.get_errno())
             return
-        if libc.fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM,
-                              FAN_MODIFY | FAN_CLOSE_WRITE, -100, home.encode()) != 0:
+        mask = (FAN_MODIFY | FAN_ATTRIB | FAN_CLOSE_WRITE | FAN_CREATE | FAN_DELETE |
+                FAN_MOVED_FROM | FAN_MOVED_TO | FAN_ONDIR)
+        if self.libc.fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
+                                   home.encode()) != 0:
             self.error = os.strerror(ctypes.get_errno())
             os.close(fd)
             return
         self.error = None
+        self.available = True
         self.watching = True
         self.fd = fd
-        self.stopping = False
-        self.thread = threading.Thread(target=self.read, daemon=True)
-        self.thread.start()
+        threading.Thread(target=self.read, daemon=True).start()
 
     def works(self):
-        return self.watching
+        return self.available
 
     def read(self):
-        while not self.stopping:
+        while self.watching:
             try:
                 data = os.read(self.fd, 64 * 1024)
             except OSError:
                 return
             at = 0
             while at + EVENT.size <= len(data):
-                length, _, _, _, _, fd, pid = EVENT.unpack_from(data, at)
+                length, _, _, metadata_length, _, _, pid = EVENT.unpack_from(data, at)
+                info = at + metadata_length
+                if info + INFO.size + FSID_SIZE + HANDLE.size <= at + length:
+                    size, kind = HANDLE.unpack_from(data, info + INFO.size + FSID_SIZE)
+                    start = info + INFO.size + FSID_SIZE + HANDLE.size
+                    key = (kind, bytes(data[start:start + size]))
+                    writer = {True: "suite", False: "other", None: "gone"}[
+                        pid == os.getpid() or is_suites(pid)]
+                    self.by_handle.setdefault(key, set()).add(writer)
                 at += length or EVENT.size
-                if fd < 0:
-                    continue
-                try:
-                    path = os.readlink(f"/proc/self/fd/{fd}")
-                    if path.startswith(self.home):
-                        kind = {True: "suite", False: "other", None: "gone"}[is_suites(pid)]
-                        if pid == os.getpid():
-                            kind = "suite"
-                        self.by_inode.setdefault(os.fstat(fd).st_ino, set()).add(kind)
-                except OSError:
-                    pass
-                finally:
-                    os.close(fd)
 
     def stop(self):
-        if self.fd >= 0:
-            self.stopping = True
-            # A write of our own wakes the reader for its last look.
-            os.close(self.fd)
-            self.fd = -1
+        self.watching = False
+
+    def writers(self, path):
+        """Who changed the file or directory at path; empty when no one was seen to."""
+        handle = FileHandle(handle_bytes=MAX_HANDLE)
+        mount = ctypes.c_int()
+        if self.libc.name_to_handle_at(AT_FDCWD, path.encode(), ctypes.byref(handle),
+                                       ctypes.byref(mount), 0) != 0:
+            return set()
+        key = (handle.handle_type, bytes(handle.f_handle[:handle.handle_bytes]))
+        return self.by_handle.get(key, set())

@@ -104,10 +104,6 @@ class HostRun(Outcomes):
         try:
             self.pane = Pane(self.run_dir, env, self.host.command(inner), self.host.size)
             wait_for(lambda: os.path.exists(self.path("size")), 30, "the shell inside the host")
-            size = open(self.path("size")).read().split()
-            if size != ["25", "80"]:
-                raise Failure(f"the host gives the program {' x '.join(size)} rows x columns, "
-                              "not 25 x 80")
             open(self.path("read-next"), "w").close()
             for check, body in (("keys and Quit", self.check_keys_and_quit),
                                 ("Ctrl+C stop", self.check_stop)):
@@ -183,9 +179,31 @@ class HostRun(Outcomes):
                 raise Failure(f"{what}: {'; '.join(found)}")
             time.sleep(0.05)
 
+    def settled_size(self):
+        """Waits until the host gives the shell 25 x 80 cells, as it does once its own
+        window has its size."""
+        size = None
+        deadline = time.monotonic() + SHOW_LIMIT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path("size-now")):
+                os.remove(self.path("size-now"))
+            self.step("size")
+            size = self.file("size-now", "the host's size").split()
+            if size == [b"25", b"80"]:
+                return
+            time.sleep(0.2)
+        raise Failure(f"the host gives the program {b' x '.join(size).decode()} rows x "
+                      "columns, not 25 x 80")
+
     def start_game(self, way):
+        self.settled_size()
         self.step("play-" + way)
         self.file(way + ".pid", "the game to start")
+        # The size the game starts with: a host may settle its window after the shell began.
+        size = self.file(way + ".size", "the size the game starts with").split()
+        if size != [b"25", b"80"]:
+            raise Failure(f"the host gives the program {b' x '.join(size).decode()} rows x "
+                          "columns, not 25 x 80")
         self.wait_for_screen(self.model([]), range(1, 26), "the start-up screen")
 
     def game_gone(self, way):

@@ -63,11 +63,8 @@ def all_hosts(run_dir):
                                   "-c", f"terminal {c}", "-c", "startinsert"],
              hides_cursor=True),
         # Emacs's term takes the key after C-c for itself: C-c C-c sends Ctrl+C on.
-        Host("ansi-term", lambda c: emacs(run_dir, f'(ansi-term "{c}")'), size=(81, 28),
-             ctrl_c=("C-c", "C-c"), cannot_keys={"IC": INSERT_CHAR},
-             cannot={"Ctrl+C stop": "not yet understood: once the shell has scrolled Emacs's "
-                     "term (after the first game), the stop's last frame lands three rows "
-                     "down from where its CUP puts it"}),
+        Host("ansi-term", lambda c: emacs(run_dir, f'(ansi-term "{c}")'), size=(81, 27),
+             ctrl_c=("C-c", "C-c"), cannot_keys={"IC": INSERT_CHAR}),
         Host("vterm", lambda c: emacs(run_dir, f'(require (quote vterm)) (setq vterm-shell '
                                       f'"{c}") (vterm)', (VTERM_LISP, VTERM_MODULE)),
              size=(81, 27), ctrl_c=("C-c", "C-c"),

@@ -14,8 +14,13 @@ while read -r step < "$run/steps"; do
     record)
         "$tools/key_recorder" "$run/keys"
         ;;
+    size)
+        # The size now: a host may settle its window a while after the shell began.
+        stty size > "$run/size-now.tmp" && mv "$run/size-now.tmp" "$run/size-now"
+        ;;
     play-*)
         way=${step#play-}
+        stty size > "$run/$way.size"
         stty -g > "$run/$way.stty-before"
         "$tools/terminal_query" "$run/$way.query-before"
         # The child shell leaves its pid and becomes the game, so the pid is the game's.

@@ -498,7 +498,7 @@ def main():
     if home:
         home_after = home_guard.snapshot(home, ours)
         watch.stop()
-        others = home_guard.others_changes(home_before, home_after, watch.by_inode)
+        others = home_guard.others_changes(home_before, home_after, watch.writers)
         for change in home_guard.changes({p: v for p, v in home_before.items() if p in others},
                                          {p: v for p, v in home_after.items() if p in others}):
             print(f"  HOME: {change} by another program meanwhile (not counted)", flush=True)
@@ -508,8 +508,8 @@ def main():
         for change in changed:
             print(f"  HOME: {change} during the run", flush=True)
         if changed and watch.works():
-            print(f"  HOME: {home} changed while the suite ran, by a program it started or in "
-                  "a way no write shows (a removal, a directory made)", flush=True)
+            print(f"  HOME: {home} changed while the suite ran, by a program it started or "
+                  "by one no change was seen from", flush=True)
         elif changed:
             print(f"  HOME: {home} changed while the suite ran: by a program it started, or "
                   f"by another that ran meanwhile (writers not told apart: fanotify: "

@@ -259,21 +259,22 @@ class HomeGuardTest(unittest.TestCase):
         before = home_guard.snapshot(self.home, [self.ours])
         self.write(".bash_history", "ls\n")          # a shell, meanwhile
         self.write(".config/konsolerc", "[New]\n")  # a terminal the suite started
-        os.makedirs(os.path.join(self.home, ".config", "kitty"))  # no write shows it
+        os.makedirs(os.path.join(self.home, ".config", "kitty"))  # no one seen
+        os.makedirs(os.path.join(self.home, ".pyenv"))  # a name made by another
         after = home_guard.snapshot(self.home, [self.ours])
         real = os.path.realpath(self.home)
-        by_inode = {after[f"{real}/.bash_history"][2]: {"other"},
-                    after[f"{real}/.config/konsolerc"][2]: {"suite", "other"}}
-        # HOME itself changed with .config, which a write no one saw changed.
-        self.assertEqual(home_guard.others_changes(before, after, by_inode),
-                         {f"{real}/.bash_history"})
+        seen = {f"{real}/.bash_history": {"other"}, real: {"other"},
+                f"{real}/.config/konsolerc": {"suite", "other"}}
+        self.assertEqual(home_guard.others_changes(before, after, lambda p: seen.get(p, set())),
+                         {f"{real}/.bash_history", f"{real}/.pyenv", real})
+        # A name removed by another, and one removed by the suite.
+        os.remove(os.path.join(self.home, ".bash_history"))
         os.rmdir(os.path.join(self.home, ".config", "kitty"))
-        after = home_guard.snapshot(self.home, [self.ours])
-        by_inode = {after[f"{real}/.bash_history"][2]: {"other"}}
-        before_config = {p: v for p, v in before.items() if ".config" not in p}
-        after_config = {p: v for p, v in after.items() if ".config" not in p}
-        self.assertEqual(home_guard.others_changes(before_config, after_config, by_inode),
-                         {f"{real}/.bash_history", real})
+        seen[f"{real}/.config"] = {"suite"}
+        removed = home_guard.others_changes(after, home_guard.snapshot(self.home, [self.ours]),
+                                            lambda p: seen.get(p, set()))
+        self.assertIn(f"{real}/.bash_history", removed)
+        self.assertNotIn(f"{real}/.config/kitty", removed)
 
     @unittest.skipUnless(home_writers.WriteWatch("/tmp").works(), "fanotify needs root")
     def test_the_writers_are_told_apart_by_the_runs_mark(self):
@@ -283,10 +284,12 @@ class HomeGuardTest(unittest.TestCase):
         theirs = os.path.join(self.home, "theirs")
         subprocess.run(["sh", "-c", f"echo x > {ours}; sleep 0.2"], env=env, check=True)
         subprocess.run(["sh", "-c", f"echo x > {theirs}; sleep 0.2"], check=True)
-        wait_for(lambda: len(watch.by_inode) >= 2, 5, "the writes to be seen")
+        wait_for(lambda: watch.writers(ours) and watch.writers(theirs), 5, "the writes")
         watch.stop()
-        self.assertEqual(watch.by_inode[os.stat(ours).st_ino], {"suite"})
-        self.assertEqual(watch.by_inode[os.stat(theirs).st_ino], {"other"})
+        self.assertEqual(watch.writers(ours), {"suite"})
+        self.assertEqual(watch.writers(theirs), {"other"})
+        # The directory's names: made by both.
+        self.assertEqual(watch.writers(self.home), {"suite", "other"})
 
     def test_a_private_home_holds_empty_xdg_directories_and_goes_when_removed(self):
         private = home_guard.PrivateHome(os.path.join(self.directory.name, "private"))
