@@ -65,9 +65,11 @@ def all_hosts(run_dir):
         # Emacs's term takes the key after C-c for itself: C-c C-c sends Ctrl+C on.
         Host("ansi-term", lambda c: emacs(run_dir, f'(ansi-term "{c}")'), size=(81, 27),
              ctrl_c=("C-c", "C-c"), cannot_keys={"IC": INSERT_CHAR}),
+        # vterm keeps its terminal at least 80 columns wide (vterm-min-window-width), also in
+        # a window of 80, where Emacs keeps one for its continuation mark.
         Host("vterm", lambda c: emacs(run_dir, f'(require (quote vterm)) (setq vterm-shell '
                                       f'"{c}") (vterm)', (VTERM_LISP, VTERM_MODULE)),
-             size=(81, 27), ctrl_c=("C-c", "C-c"),
+             size=(80, 27), ctrl_c=("C-c", "C-c"),
              cannot_keys={"DC": "vterm sends nothing for it", "IC": INSERT_CHAR}),
         Host("dtach", lambda c: ["sh", "-c", f"dtach -c {run_dir}/dtach.socket -z {c}; clear; "
                                  f"dtach -a {run_dir}/dtach.socket -z; clear; "
