@@ -14,6 +14,7 @@ import pane_screen
 import shell_steps
 from hosts import EDITING_KEYS, KEY_NAMES
 from outcomes import Outcomes
+from replies import state_differences, terminal_state
 from x_display import Failure, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -242,6 +243,13 @@ class HostRun(Outcomes):
         after = self.file(way + ".stty-after", "the modes after").strip()
         if before != after:
             self.fail(what, f"stty -g before {before.decode()}, after {after.decode()}")
+        # The cursor and modes the host tells, where it answers (ansi-term answers nothing).
+        with open(self.path(way + ".query-before"), "rb") as f:
+            told_before = terminal_state(f.read())
+        with open(self.path(way + ".query-after"), "rb") as f:
+            told_after = terminal_state(f.read())
+        for difference in state_differences(told_before, told_after):
+            self.fail(what, difference)
 
     def check_keys_and_quit(self):
         self.start_game("quit")

@@ -3,7 +3,6 @@ and the terminal after each way out. Usage: run_suite.py GAME TOOLS_DIR [--only 
 [--shots DIR] [--record DIR]; TOOLS_DIR holds key_recorder and terminal_query."""
 
 import argparse
-import re
 import os
 import shutil
 import signal
@@ -22,6 +21,7 @@ from screen_checks import COMMAND_ROW, ANSWER_COLUMN
 from host_run import HostRun
 from hosts import all_hosts
 from outcomes import Outcomes
+from replies import terminal_state, state_differences
 from terminals import all_terminals
 from x_display import Display, Failure, attempt, wait_for, wait_for_steady
 
@@ -116,28 +116,6 @@ class Session:
 
 # The ways out of the game that the suite takes, by the names of their files.
 WAYS = {"quit": "Quit", "stop": "the Ctrl+C stop", "term": "SIGTERM"}
-
-# The replies terminal_query gets, by what they tell.
-STATE_REPLIES = (
-    ("cursor shape (DECSCUSR)", re.compile(rb"\x1bP1\$r(\d*) q")),
-    ("cursor colour", re.compile(rb"\x1b\]12;([^\x07\x1b]*)")),
-    ("cursor shown (DECTCEM)", re.compile(rb"\x1b\[\?25;(\d)\$y")),
-    ("cursor blink", re.compile(rb"\x1b\[\?12;(\d)\$y")),
-    ("metaSendsEscape", re.compile(rb"\x1b\[\?1036;(\d)\$y")),
-)
-
-
-def terminal_state(replies):
-    state = {}
-    for name, pattern in STATE_REPLIES:
-        found = pattern.search(replies)
-        if found:
-            state[name] = found.group(1).decode(errors="replace") or "default"
-    # DECSCUSR 0 and 1 are both the blinking block; kitty answers 0 after 1 and 1 after 0.
-    if state.get("cursor shape (DECSCUSR)") == "0":
-        state["cursor shape (DECSCUSR)"] = "1"
-    return state
-
 
 class TerminalRun(Outcomes):
     def __init__(self, display, terminal, game, tools, run_dir, shots, record):
@@ -298,10 +276,8 @@ class TerminalRun(Outcomes):
             self.fail(check, f"stty -g before {before.decode()}, after {after.decode()}")
         before = terminal_state(session.file(way + ".query-before", empty_ok=True))
         after = terminal_state(session.file(way + ".query-after", empty_ok=True))
-        for name in sorted(set(before) | set(after)):
-            if before.get(name) != after.get(name):
-                self.fail(check, f"{name} was {before.get(name, 'not told')} before the game, "
-                          f"{after.get(name, 'not told')} after it")
+        for difference in state_differences(before, after):
+            self.fail(check, difference)
 
     def check_quit(self, session):
         # The shell's prompt, row 1, before the game: the terminal's own cursor. kitty stops
