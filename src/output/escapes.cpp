@@ -72,7 +72,7 @@ std::string restore_sequence(const TerminalSettings& told, CursorDialect dialect
     if (dialect == CursorDialect::linux_console) {
         out += "\x1b[?0c"; // the console's default cursor size
     } else {
-        if (dialect == CursorDialect::decscusr) {
+        if (dialect == CursorDialect::decscusr && !told.shape_left_alone) {
             // DECSCUSR: the shape the terminal had, else its power-on shape (0); 0 too where
             // that is the user's own setting and the shape told was it (xterm.js). 1 and 0 are
             // both the blinking block, 0 the terminal's default: kitty reports its default as

@@ -481,8 +481,9 @@ CursorSpot Presenter::cursor_target(const Screen& screen) const {
 void Presenter::place_cursor(std::string& out, const Screen& screen) {
     CursorSpot target = cursor_target(screen);
     move_to(out, screen, move_in_pen(screen, {cursor_row_, cursor_column_}, target, pen_), target);
-    if (cursor_shape_ != screen.cursor_shape) {
+    if (cursor_shape_ != screen.cursor_shape && !cursor_shape_left_alone_) {
         append_cursor_shape(out, screen.cursor_shape, cursor_dialect_);
+        cursor_shape_sent_ = true;
         cursor_shape_ = screen.cursor_shape;
     }
     if (cursor_shown_ != true) {

@@ -29,6 +29,9 @@ constexpr std::string_view XTERM_JS_IDENTITY = "\x1b[>0;276;0c";
 // DA2 as mlterm answers it (type 24, then its xterm patch level): it draws its underline
 // cursor in the default foreground, whatever the cursor colour.
 constexpr std::string_view MLTERM_IDENTITY = "\x1b[>24;";
+// DA2 as QTermWidget (qterminal's engine) answers it (type 0, version 115): it tells no
+// cursor shape, and DECSCUSR 0 is a blinking block there whatever its user chose.
+constexpr std::string_view QTERMWIDGET_IDENTITY = "\x1b[>0;115;0c";
 // Below this relative luminance (0 black, 1 white) a cursor is lost on the black cells.
 constexpr double DARKEST_SEEN = 0.15;
 constexpr int LAST_SHAPE = 6;
@@ -142,6 +145,7 @@ void read_terminal_answer(std::string_view answer, TerminalAnswers& answers) {
         answers.identity = std::string(answer);
         if (answer == XTERM_JS_IDENTITY) answers.told.shape_reset_is_users_setting = true;
         if (answer.starts_with(MLTERM_IDENTITY)) answers.cursor_in_foreground = true;
+        if (answer == QTERMWIDGET_IDENTITY) answers.shape_unresettable = true;
         if (const auto attributes = read_secondary_attributes(answer))
             answers.repertoire = repertoire_of(*attributes);
     } else if (is_device_attributes(answer, '?')) {
@@ -172,6 +176,12 @@ std::string Answers::take_answer_setup() {
     if (answer_setup_due_) bytes += answer_setup(answers_.told, dialect_);
     answer_setup_due_ = false;
     return bytes;
+}
+
+bool Answers::leave_shape_alone() {
+    if (answers_.told.shape_left_alone) return false;
+    answers_.told.shape_left_alone = true;
+    return true;
 }
 
 int Answers::restore_answers() const {

@@ -268,6 +268,13 @@ bool TerminalHost::take_decoded(DecodedInputs& decoded) {
             if (*key == REPAINT_KEY) presenter_.invalidate();
         } else {
             if (answers_.take(std::get<TerminalAnswer>(item).bytes)) restore_changed = true;
+            // Where the terminal can neither tell nor give back its cursor's shape, the user's
+            // own stays, unless a frame has changed it already: then the reset is the nearest
+            // to it there is.
+            if (answers_.shape_unresettable() && !presenter_.cursor_shape_sent()) {
+                presenter_.leave_cursor_shape_alone();
+                if (answers_.leave_shape_alone()) restore_changed = true;
+            }
             if (!answers_.pending()) decoder_.answers_in();
             presenter_.set_repertoire(repertoire());
         }

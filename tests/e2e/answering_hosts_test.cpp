@@ -16,6 +16,8 @@ using std::chrono::milliseconds;
 struct Host {
     const char* name;
     AnsweringTerminal answering;
+    // The host can neither tell nor give back its cursor's shape (qterminal): none is sent.
+    bool shape_left_alone = false;
 };
 
 void PrintTo(const Host& host, std::ostream* out) {
@@ -59,6 +61,11 @@ TEST_P(AnsweringHost, AnswersAreNoKeysKeysWorkAndNothingIsLeftForTheShell) {
     ASSERT_TRUE(term().wait_for_exit());
     EXPECT_EQ(term().exit_status(), std::optional(exited_with(0)));
     EXPECT_EQ(spelled(term().left_for_the_shell()), "");
+    // DECSCUSR: CSI, the shape's number, space, q.
+    bool shape_sent = false;
+    for (const char* shape : {"\x1b[0 q", "\x1b[1 q", "\x1b[2 q", "\x1b[4 q"})
+        shape_sent = shape_sent || term().raw_output().find(shape) != std::string::npos;
+    EXPECT_EQ(shape_sent, !GetParam().shape_left_alone);
 }
 
 AnsweringTerminal late(milliseconds by) {
@@ -77,6 +84,12 @@ AnsweringTerminal echoing_mlterm() {
     return {.answers_colour_sets = true, .identity = "\x1b[>24;279;0c"};
 }
 
+// qterminal's identity: it tells no cursor shape, and resets to a blinking block whatever
+// its user chose.
+AnsweringTerminal qterminal() {
+    return {.identity = "\x1b[>0;115;0c"};
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, AnsweringHost,
                          ::testing::Values(Host{"Prompt", {}},
                                            Host{"Late2500ms", late(milliseconds(2500))},
@@ -84,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, AnsweringHost,
                                            Host{"EveryByte60ms", cut(1, milliseconds(60))},
                                            Host{"Pieces3s", cut(14, milliseconds(3000))},
                                            Host{"Vim", vim()},
-                                           Host{"EchoingMlterm", echoing_mlterm()}),
+                                           Host{"EchoingMlterm", echoing_mlterm()},
+                                           Host{"Qterminal", qterminal(), true}),
                          [](const auto& host) { return std::string(host.param.name); });
 
 } // namespace

@@ -89,8 +89,8 @@ def more_terminals():
                  settings=TERMINATOR_SETTINGS, startup=30),
         Terminal("qterminal", lambda c: ["qterminal", "-e", joined(c)],
                  settings=QTERMINAL_SETTINGS, startup=30,
-                 cannot={"prompt cursor": "qterminal reports no cursor shape and takes the "
-                         "power-on shape the program gives back for a blinking one"}),
+                 cannot={"insert cursor": "qterminal can neither tell nor give back its "
+                         "cursor shape, so the game leaves it as its user set it"}),
     ]
 
 

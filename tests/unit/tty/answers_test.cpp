@@ -241,6 +241,24 @@ TEST(Answers, TheUsersOwnCursorIsLeftAlone) {
     EXPECT_FALSE(holds(answers.restore(), " q")) << spelled(answers.restore());
 }
 
+// qterminal tells no shape and resets to a blinking block whatever its user chose: told by
+// its identity, the restore gives no shape back once the shape is left alone; konsole, of
+// the same version number but another type, is no such case.
+TEST(Answers, AShapeThatCannotBeGivenBackIsLeftAlone) {
+    Answers qterminal = after_start(XTERM);
+    qterminal.take("\x1b[>0;115;0c");
+    qterminal.take("\x1b[?1;2c");
+    EXPECT_TRUE(qterminal.shape_unresettable());
+    EXPECT_TRUE(holds(qterminal.restore(), "\x1b[0 q")) << spelled(qterminal.restore());
+    EXPECT_TRUE(qterminal.leave_shape_alone());
+    EXPECT_FALSE(qterminal.leave_shape_alone());
+    EXPECT_FALSE(holds(qterminal.restore(), " q")) << spelled(qterminal.restore());
+
+    Answers konsole = after_start(XTERM);
+    konsole.take("\x1b[>1;115;0c");
+    EXPECT_FALSE(konsole.shape_unresettable());
+}
+
 TEST(Answers, NothingAskedWhereNoAnswerCanComeBack) {
     Answers answers(false, XTERM);
     EXPECT_EQ(answers.take_setup(), setup_sequence(XTERM));

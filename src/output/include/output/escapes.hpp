@@ -49,6 +49,9 @@ struct TerminalSettings {
     // The shape told is the user's own setting, which DECSCUSR 0 gives back as a setting
     // that goes on following the user's choice (xterm.js); elsewhere 0 is a shape of its own.
     bool shape_reset_is_users_setting = false;
+    // The terminal tells no shape and its reset is a shape of its own, not the user's
+    // (qterminal): the shape is never changed, so none is given back.
+    bool shape_left_alone = false;
     // What the program sets besides, once the answers show it is needed: the cursor in grey
     // where it would be drawn too dark to see on the black screen, and the default foreground
     // in grey where the terminal draws its cursor in that (mlterm's underline).

@@ -37,6 +37,10 @@ struct TerminalRepertoire {
 class Presenter {
   public:
     void set_cursor_dialect(CursorDialect dialect) { cursor_dialect_ = dialect; }
+    // No frame changes the cursor's shape from now on: the terminal keeps its user's own.
+    void leave_cursor_shape_alone() { cursor_shape_left_alone_ = true; }
+    // Whether a frame has changed the cursor's shape.
+    bool cursor_shape_sent() const { return cursor_shape_sent_; }
     void set_repertoire(TerminalRepertoire repertoire);
     // Whether an erase fills with the active background colour (bce). Where it does not
     // (GNU screen by default), a repaint writes the blank cells too, so they are black
@@ -133,6 +137,8 @@ class Presenter {
     std::optional<Pen> pen_;
     std::optional<bool> cursor_shown_;
     std::optional<CursorShape> cursor_shape_;
+    bool cursor_shape_left_alone_ = false;
+    bool cursor_shape_sent_ = false;
     // The size the last frame was made for, and whether it shows the too-small notice.
     std::optional<TerminalSize> last_size_;
     bool notice_shown_ = false;

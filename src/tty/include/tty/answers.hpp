@@ -17,6 +17,9 @@ struct TerminalAnswers {
     // The terminal draws its cursor in its default foreground, not in the cursor colour
     // (mlterm's underline): its foreground is asked after, and set where too dark to see.
     bool cursor_in_foreground = false;
+    // The terminal can neither tell its cursor's shape nor give back its user's own: DECSCUSR
+    // 0 is a blinking block there whatever the user chose (QTermWidget, qterminal's engine).
+    bool shape_unresettable = false;
     // How many primary device attributes came: each round of questions ends with that
     // question, so its answer shows the round's other answers are all in.
     int attributes_answers = 0;
@@ -59,6 +62,11 @@ class Answers {
     // Questions went out and which terminal this is may still be told.
     bool identity_pending() const { return pending() && answers_.identity.empty(); }
     TerminalRepertoire repertoire() const { return answers_.repertoire; }
+    // The terminal can neither tell nor give back its cursor's shape.
+    bool shape_unresettable() const { return answers_.shape_unresettable; }
+    // The shape is left as the user had it, so the restore gives none back; returns whether
+    // that changed the restore.
+    bool leave_shape_alone();
     // What gives the terminal back as it was, as far as it told.
     std::string restore() const { return restore_sequence(answers_.told, dialect_); }
     // Which terminal this is, as its secondary device attributes said; empty until told.
